@@ -1,5 +1,6 @@
 #pragma once
 // The 16-bit RGB565 composition surface onto which sheets are drawn.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
