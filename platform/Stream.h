@@ -56,6 +56,8 @@ public:
   void WriteByte(uint8_t value) { Write(&value, 1); }
   // Copies count bytes (all remaining when count is negative) from source.
   void CopyFrom(TStream& source, int64_t count);
+  // The whole contents when the stream is held in memory (Size() bytes), else nullptr.
+  virtual const uint8_t* Memory() { return nullptr; }
 };
 
 // A growable stream held in memory.
@@ -70,6 +72,7 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
   uint8_t ReadByte() override;
+  const uint8_t* Memory() override { return bytes_.data(); }
 
   void Clear();
   void SetSize(int64_t size);
@@ -93,6 +96,7 @@ public:
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
   uint8_t ReadByte() override;
+  const uint8_t* Memory() override { return bytes_.data(); }
 
 private:
   std::span<const uint8_t> bytes_;
