@@ -44,7 +44,7 @@ void Fill(TCatalogOf<TBenchRecord>& catalog, int count, int step) {
     r->Name = "Record name ";
     r->Name += std::to_string(i);
     r->S2 = "A description of some length for the record";
-    r->S3 = "x";
+    r->S3.assign(1, 'x');
     r->S4 = "Battle graphic";
     for (int32_t* v : {&r->I1, &r->I2, &r->I3, &r->I4, &r->I5, &r->I6, &r->I7, &r->I8, &r->I9, &r->I10, &r->I11, &r->I12})
       *v = static_cast<int32_t>(random() % 5000) + 1;
