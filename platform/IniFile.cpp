@@ -124,7 +124,8 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
   std::string out;
   if (place.key) {
     const Line& line = lines[*place.key];
-    out.append(text.substr(0, line.begin));
+    // line.name points into text: everything before it (indentation included) stays.
+    out.append(text.substr(0, static_cast<size_t>(line.name.data() - text.data())));
     out.append(line.name).append("=").append(value);
     out.append(text.substr(line.end));
     return out;
