@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/Registry.h"
 
@@ -119,6 +120,8 @@ RegistryStore RegistryStore::Parse(std::string_view text, const std::string& ori
   const auto header = parser.NextLine();
   if (!header || *header != kHeader) parser.Fail("not a registry store");
   RegistryKey* current = nullptr;
+  std::unordered_set<std::string> declared;  // keys with a line of their own; parents may come after children
+  std::unordered_set<std::string> names;     // of the current key's values
   while (const auto line = parser.NextLine()) {
     if (line->empty()) continue;
     const std::vector<std::string> fields = parser.Fields(*line);
@@ -126,13 +129,15 @@ RegistryStore RegistryStore::Parse(std::string_view text, const std::string& ori
     if (kind == "key") {
       if (fields.size() != 2) parser.Fail("a key line has two fields");
       const std::string path = Normalize(fields[1]);
-      if (store.Find(path)) parser.Fail("key \"" + path + "\" appears twice");
+      if (path.size() > kMaxKeyPath) parser.Fail("key path too long");
+      if (!declared.insert(Fold(path)).second) parser.Fail("key \"" + path + "\" appears twice");
+      names.clear();
       store.Create(path);
       current = store.Find(path);
     } else if (kind == "sz" || kind == "dword") {
       if (fields.size() != 3) parser.Fail("a value line has three fields");
       if (!current) parser.Fail("a value before any key");
-      if (FindValue(*current, fields[1])) parser.Fail("value \"" + fields[1] + "\" appears twice");
+      if (!names.insert(Fold(fields[1])).second) parser.Fail("value \"" + fields[1] + "\" appears twice");
       RegistryValue value{fields[1], kind == "dword", {}, 0};
       if (value.isDword) {
         const auto number = ParseDword(fields[2]);
@@ -171,11 +176,15 @@ std::string RegistryStore::Serialize() const {
   return out;
 }
 
+std::string RegistryStore::Fold(std::string_view path) {
+  std::string folded(path);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
+}
+
 RegistryKey* RegistryStore::Find(std::string_view normalizedPath) {
-  for (RegistryKey& key : keys_) {
-    if (SameRegistryName(key.path, normalizedPath)) return &key;
-  }
-  return nullptr;
+  const auto it = index_.find(Fold(normalizedPath));
+  return it == index_.end() ? nullptr : &keys_[it->second];
 }
 
 const RegistryKey* RegistryStore::Find(std::string_view normalizedPath) const {
@@ -183,13 +192,14 @@ const RegistryKey* RegistryStore::Find(std::string_view normalizedPath) const {
 }
 
 bool RegistryStore::Create(const std::string& normalizedPath) {
+  if (normalizedPath.size() > kMaxKeyPath) throw ERegistryError("The registry key name is too long: " + normalizedPath.substr(0, 64) + "...");
   bool created = false;
   // Every parent first, then the key itself.
   size_t end = 0;
   do {
     end = normalizedPath.find('\\', end);
     const std::string_view prefix = std::string_view(normalizedPath).substr(0, end);
-    if (!Find(prefix)) {
+    if (index_.emplace(Fold(prefix), keys_.size()).second) {
       keys_.push_back(RegistryKey{std::string(prefix), {}});
       created = true;
     }
@@ -220,10 +230,11 @@ std::vector<std::string> RegistryStore::SubKeys(std::string_view normalizedPath)
 }
 
 bool RegistryStore::Erase(std::string_view normalizedPath) {
-  const auto it = std::find_if(keys_.begin(), keys_.end(),
-                               [&](const RegistryKey& key) { return SameRegistryName(key.path, normalizedPath); });
-  if (it == keys_.end()) return false;
-  keys_.erase(it);
+  const auto it = index_.find(Fold(normalizedPath));
+  if (it == index_.end()) return false;
+  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  index_.clear();
+  for (size_t i = 0; i < keys_.size(); ++i) index_.emplace(Fold(keys_[i].path), i);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrel {
@@ -31,7 +32,12 @@ public:
 
   RegistryKey* Find(std::string_view normalizedPath);
   const RegistryKey* Find(std::string_view normalizedPath) const;
-  // Creates the key and every missing parent; answers whether anything was created.
+  // Longer key paths are refused (Windows allows 255 characters a component; deep paths make
+  // every lookup slow).
+  static constexpr size_t kMaxKeyPath = 2048;
+
+  // Creates the key and every missing parent; answers whether anything was created. Raises
+  // ERegistryError for a path longer than kMaxKeyPath.
   bool Create(const std::string& normalizedPath);
   std::vector<std::string> SubKeys(std::string_view normalizedPath) const;
   bool Erase(std::string_view normalizedPath);
@@ -40,7 +46,10 @@ public:
   static const RegistryValue* FindValue(const RegistryKey& key, std::string_view name);
 
 private:
+  static std::string Fold(std::string_view path);
+
   std::vector<RegistryKey> keys_;
+  std::unordered_map<std::string, size_t> index_;  // folded path -> position in keys_
 };
 
 // ASCII letters compared without case.

@@ -115,9 +115,11 @@ TEST(Registry, StoreTextRoundTrips) {
       "dword\tCount\t7\n"
       "sz\ttab%09\t%25\n";
   EXPECT_EQ(RegistryStore::Parse(text, "test").Serialize(), text);
-  // Parents left out are supplied; blank lines are ignored.
+  // Parents left out are supplied, even when their own line comes later; blank lines are ignored.
   EXPECT_EQ(RegistryStore::Parse("kestrel-registry\t1\n\nkey\tA\\B\n", "test").Serialize(),
             "kestrel-registry\t1\nkey\tA\nkey\tA\\B\n");
+  EXPECT_EQ(RegistryStore::Parse("kestrel-registry\t1\nkey\tA\\B\nkey\ta\nsz\tv\tx\n", "test").Serialize(),
+            "kestrel-registry\t1\nkey\tA\nsz\tv\tx\nkey\tA\\B\n");
 }
 
 TEST(Registry, FolderFromTheEnvironment) {
