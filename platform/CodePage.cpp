@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace kestrel {
@@ -65,7 +66,7 @@ public:
       }
       // EILSEQ (invalid or unmappable) or EINVAL (cut short at the end).
       if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
-      out.replace(used, replacement.size(), replacement);
+      std::memcpy(out.data() + used, replacement.data(), replacement.size());
       used += replacement.size();
       const size_t n = std::min(inLeft, std::max<size_t>(1, skip(in, inLeft)));
       in += n;

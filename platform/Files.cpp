@@ -142,9 +142,16 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 // time moving (coarse time stamps), so there a miss scans again before it is believed.
 class Files::Listings {
 public:
-  std::optional<std::string> Find(const std::string& folder, const std::vector<std::string>& keys) {
+  std::optional<std::string> Find(const std::string& path, const std::vector<std::string>& keys) {
+    // Relative folders are kept by their absolute name: the current folder may change.
+    std::string folder = path;
+    if (folder.empty() || folder.front() != '/') {
+      std::error_code ec;
+      folder = Join(fs::current_path(ec).string(), path);
+      if (ec) return std::nullopt;
+    }
     struct stat st;
-    if (!StatPath(folder.empty() ? "." : folder, st) || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!StatPath(folder, st) || !S_ISDIR(st.st_mode)) return std::nullopt;
     std::lock_guard lock(mutex_);
     auto it = listings_.find(folder);
     bool fresh = false;
@@ -183,7 +190,7 @@ private:
     listing.modified = modified;
     ::clock_gettime(CLOCK_REALTIME, &listing.scanned);
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+    if (DIR* dir = ::opendir(folder.c_str())) {
       while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
@@ -250,12 +257,17 @@ Files::Lookup Files::LookUp(std::string_view path) const {
     if (result.found) {
       if (part == "." || part == "..") {
         name = std::string(part);
+      } else if (part.find('\0') != std::string_view::npos) {
+        result.found = false;  // no file name holds a NUL byte
       } else {
         name = FindEntry(result.path, part);
         result.found = name.has_value();
       }
     }
-    if (!name) name = IsValidUtf8(part) ? std::string(part) : codePage_.ToUtf8(part);
+    if (!name) {
+      name = IsValidUtf8(part) ? std::string(part) : codePage_.ToUtf8(part);
+      std::replace(name->begin(), name->end(), '\0', '?');  // so that no shorter path is opened instead
+    }
     result.path = Join(result.path, *name);
   }
   return result;
@@ -422,7 +434,9 @@ std::atomic<unsigned> replaceCounter{0};
 
 void ReplaceFile(const fs::path& path, const std::function<void(TStream&)>& write) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const std::string base = "." + path.filename().string() + ".new-" + std::to_string(::getpid()) + "-";
+  // Appended piece by piece: GCC 12 misreports "literal + string" here (-Wrestrict).
+  std::string base(1, '.');
+  base.append(path.filename().string()).append(".new-").append(std::to_string(::getpid())).append("-");
   fs::path temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {

@@ -48,6 +48,7 @@ TEST(Files, FindsGamePathsWhateverTheirCase) {
       {"Game\\CharSet\\Hero2.png", ""},
       {"Game\\Missing\\Hero1.png", ""},
       {"Game\\CharSet", ""},  // a folder is not a file
+      {std::string("Game\\Kestrel.LDB\0.png", 21), ""},  // never cut short at a NUL byte
   };
   for (const Case& c : cases) {
     const auto found = files.FindFile(root + c.query);

@@ -120,6 +120,8 @@ TEST(IniFile, WritesValuesKeepingEverythingElse) {
       // A new section goes at the end.
       {"[A]\nx=1", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n"},
       {"", "Kestrel", "GameTitle", "Quest", "[Kestrel]\r\nGameTitle=Quest\r\n"},
+      // Stray carriage returns are blanks, as on Windows.
+      {"[A]\nk\r\r", "A", "k", "v", "[A]\nk=v\r"},
       // Only the first section of a name is written to.
       {"[A]\n[a]\nk=old\n", "A", "k", "new", "[A]\nk=new\n[a]\nk=old\n"},
   };
