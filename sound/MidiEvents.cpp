@@ -165,6 +165,9 @@ TMidiSong ReadMidiFile(std::span<const uint8_t> bytes) {
   if (division == 0 || (division & 0x8000)) throw EInvalidMidiFile();
   song.Division = static_cast<int>(division);
 
+  // Each track needs at least its 8-byte chunk header: a count the bytes cannot hold is refused
+  // before anything is allocated for it.
+  if (uint64_t{trackCount} * 8 > bytes.size() - position) throw EInvalidMidiFile();
   std::vector<Track> tracks(trackCount);
   for (Track& track : tracks) {
     const uint8_t* chunk = take(8);
