@@ -37,6 +37,8 @@ public:
     if (!settings_) throw EMidiError("The MIDI synthesizer could not be created.");
     fluid_settings_setnum(settings_, "synth.sample-rate", device.SampleRate());
     fluid_settings_setint(settings_, "synth.threadsafe-api", 1);
+    // As many voices as the General MIDI synthesizers of the time; bounds the cost of dense songs.
+    fluid_settings_setint(settings_, "synth.polyphony", 64);
     synth_ = new_fluid_synth(settings_);
     if (!synth_) {
       delete_fluid_settings(settings_);
