@@ -15,12 +15,9 @@ class EDirectSoundError : public Exception {
 public:
   explicit EDirectSoundError(const std::string& resultName)
       : Exception("DirectSound Error\r(" + resultName + ")"), resultName_(resultName) {}
-  // A failure that has no result code of its own ("Unable to use DirectSound").
-  static EDirectSoundError WithText(const std::string& text) { return EDirectSoundError(text, 0); }
   const std::string& ResultName() const { return resultName_; }
 
 private:
-  EDirectSoundError(const std::string& text, int) : Exception(text) {}
   std::string resultName_;
 };
 
