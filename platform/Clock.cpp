@@ -36,7 +36,7 @@ public:
   bool Running() const override { return running_; }
 
 private:
-  static constexpr int kMaxCatchUp = 4;
+  static constexpr int kMaxCatchUp = 64;
 
   void Run(int periodMs, const std::function<void()>& tick) {
     using namespace std::chrono;
