@@ -128,7 +128,7 @@ public:
           wakeAt = std::min(wakeAt, now + queue_.front().TimeMs - time);
         } else if (done_) {
           wakeAt = std::min(wakeAt, now + endMs_ - time);
-        } else if (decoderWaitsFor_ >= 0) {
+        } else if (decoderWaitsFor_ > time) {
           wakeAt = std::min(wakeAt, now + decoderWaitsFor_ - time);
         } else {
           // The decoder is busy making the next picture: wait for it, not for the clock.
