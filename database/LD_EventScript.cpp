@@ -1,0 +1,64 @@
+#include "database/LD_EventScript.h"
+
+#include "database/ByteCodec.h"
+
+namespace kestrel {
+
+void TLcfEventScriptLine::SetParamCount(int32_t count) { params_.resize(static_cast<size_t>(count < 0 ? 0 : count)); }
+
+TLcfEventScriptLine& TLcfEventScriptList::Add(TLcfEventScriptLine line) {
+  lines_.push_back(std::move(line));
+  return lines_.back();
+}
+
+void TLcfEventScriptList::Decode(std::span<const uint8_t> blob) {
+  lines_.clear();
+  TByteReader reader(blob);
+  try {
+    while (!reader.AtEnd()) {
+      TLcfEventScriptLine& line = lines_.emplace_back();
+      line.Code = reader.ReadVarInt();
+      line.Indent = reader.ReadVarInt();
+      reader.ReadLenString(line.Text);
+      // Every parameter takes at least one byte: the count is checked before allocating.
+      const int32_t count = reader.ReadVarLength();
+      line.params_.resize(static_cast<size_t>(count));
+      for (int32_t& value : line.params_) value = reader.ReadVarInt();
+    }
+  } catch (...) {
+    lines_.clear();
+    throw;
+  }
+}
+
+void TLcfEventScriptList::Encode(std::vector<uint8_t>& out) const {
+  for (const TLcfEventScriptLine& line : lines_) {
+    AppendVarInt(out, static_cast<uint32_t>(line.Code));
+    AppendVarInt(out, static_cast<uint32_t>(line.Indent));
+    AppendLenString(out, line.Text);
+    AppendVarInt(out, static_cast<uint32_t>(line.params_.size()));
+    for (int32_t value : line.params_) AppendVarInt(out, static_cast<uint32_t>(value));
+  }
+}
+
+void TLcfEventScriptList::LoadFromStream(TStream& stream) {
+  std::vector<uint8_t> holder;
+  Decode(TakeRemainingBytes(stream, holder));
+}
+
+void TLcfEventScriptList::SaveToStream(TStream& stream) const {
+  std::vector<uint8_t> bytes;
+  Encode(bytes);
+  stream.Write(bytes.data(), bytes.size());
+}
+
+// Encoding and decoding reproduce every field exactly, so a direct copy is the same deep copy.
+void TLcfEventScriptList::Assign(const TLcfEventScriptList& source) {
+  if (&source != this) lines_ = source.lines_;
+}
+
+void TLcfEventScriptList::EnsureEndLine() {
+  if (lines_.empty() || !lines_.back().IsEndOfScript()) lines_.emplace_back();
+}
+
+}  // namespace kestrel
