@@ -97,7 +97,8 @@ void TLcfSystem::Initialize() {
 }
 
 void TLcfSystem::SaveToStream(TStream& stream) const {
-  ++SaveCount;
+  // A stamp compared only for equality: past the largest value it wraps instead of overflowing.
+  SaveCount = static_cast<int32_t>(static_cast<uint32_t>(SaveCount) + 1u);
   TCatalogBaseItem::SaveToStream(stream);
 }
 

@@ -46,6 +46,11 @@ TEST(SystemRecord, Defaults) {
   EXPECT_EQ(system.SaveCount, 1);
   EXPECT_EQ(SavedHex(system), Hex(DefaultSystemHex(2)));
 
+  // A stored count at the largest value wraps on the next save.
+  system.SaveCount = INT32_MAX;
+  SavedHex(system);
+  EXPECT_EQ(system.SaveCount, INT32_MIN);
+
   TLcfSystem loaded;
   LoadHex(loaded, DefaultSystemHex(7));
   EXPECT_EQ(loaded.SaveCount, 7);
