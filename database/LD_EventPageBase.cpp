@@ -1,0 +1,57 @@
+#include "database/LD_EventPageBase.h"
+
+#include <algorithm>
+#include <span>
+
+namespace kestrel {
+
+namespace {
+constexpr uint8_t kEndLine[] = {0, 0, 0, 0};  // code 0, indent 0, no text, no parameters
+}
+
+void TLcfBaseEventPageItem::Initialize() {
+  TCatalogItem::Initialize();
+  Script.assign(std::begin(kEndLine), std::end(kEndLine));
+  ScriptLength = static_cast<int32_t>(Script.size());
+  DecodeScript();
+}
+
+void TLcfBaseEventPageItem::LoadFromStream(TStream& stream) {
+  TCatalogItem::LoadFromStream(stream);
+  DecodeScript();
+}
+
+void TLcfBaseEventPageItem::SaveToStream(TStream& stream) const {
+  EncodeScript();
+  TCatalogItem::SaveToStream(stream);
+}
+
+void TLcfBaseEventPageItem::DecodeScript() {
+  const size_t length = std::min(static_cast<size_t>(std::max(ScriptLength, 0)), Script.size());
+  try {
+    Lines.Decode(std::span<const uint8_t>(Script.data(), length));
+  } catch (...) {
+    Lines.Clear();
+    Lines.EnsureEndLine();
+    throw;
+  }
+  Lines.EnsureEndLine();
+}
+
+void TLcfBaseEventPageItem::EncodeScript() const {
+  Script.clear();
+  Lines.Encode(Script);
+  const TLcfEventScriptLine* last = Lines.Lines(Lines.Count() - 1);
+  if (!last || !last->IsEndOfScript()) Script.insert(Script.end(), std::begin(kEndLine), std::end(kEndLine));
+  ScriptLength = static_cast<int32_t>(Script.size());
+}
+
+TCatalogField TLcfBaseEventPageItem::ScriptLengthField(int32_t id) {
+  return field::Int<&TLcfBaseEventPageItem::ScriptLength>(id, 4, 0);
+}
+
+TCatalogField TLcfBaseEventPageItem::ScriptField(int32_t id) {
+  return field::Block<&TLcfBaseEventPageItem::Script, &TLcfBaseEventPageItem::ScriptLength>(id);
+}
+
+}  // namespace kestrel
