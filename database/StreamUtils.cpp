@@ -11,22 +11,12 @@ int32_t ReadVarInt(TStream& stream) {
   }
 }
 
-int VarIntSize(uint32_t value) {
-  int n = 1;
-  for (int i = 1; i <= 4; ++i) {
-    if ((value >> (7 * i)) != 0) n = i + 1;
-  }
-  return n;
-}
-
 void WriteVarInt(TStream& stream, uint32_t value, bool withLength) {
-  uint8_t bytes[6];
-  int k = 0;
-  const int n = VarIntSize(value);
-  if (withLength) bytes[k++] = static_cast<uint8_t>(n);
-  for (int i = n - 1; i >= 1; --i) bytes[k++] = static_cast<uint8_t>(((value >> (7 * i)) & 0x7F) | 0x80);
-  bytes[k++] = static_cast<uint8_t>(value & 0x7F);
-  stream.Write(bytes, static_cast<size_t>(k));
+  uint8_t bytes[1 + kMaxVarIntSize];
+  uint8_t* out = bytes;
+  if (withLength) *out++ = static_cast<uint8_t>(VarIntSize(value));
+  out = PutVarInt(out, value);
+  stream.Write(bytes, static_cast<size_t>(out - bytes));
 }
 
 int32_t ReadVarLength(TStream& stream) {

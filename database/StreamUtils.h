@@ -1,5 +1,6 @@
 #pragma once
 // The two primitives of every data file: big-endian base-128 integers and length-prefixed strings.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +14,21 @@ int32_t ReadVarInt(TStream& stream);
 // Writes the minimal 1..5 bytes; withLength first writes one byte holding that count.
 void WriteVarInt(TStream& stream, uint32_t value, bool withLength);
 // Number of bytes WriteVarInt writes for value (without the length byte).
-int VarIntSize(uint32_t value);
+inline int VarIntSize(uint32_t value) {
+  int n = 1;
+  for (int i = 1; i <= 4; ++i) {
+    if ((value >> (7 * i)) != 0) n = i + 1;
+  }
+  return n;
+}
+inline constexpr size_t kMaxVarIntSize = 5;
+// Writes value's groups at out (room for kMaxVarIntSize bytes); answers the position after them.
+inline uint8_t* PutVarInt(uint8_t* out, uint32_t value) {
+  const int n = VarIntSize(value);
+  for (int i = n - 1; i >= 1; --i) *out++ = static_cast<uint8_t>(((value >> (7 * i)) & 0x7F) | 0x80);
+  *out++ = static_cast<uint8_t>(value & 0x7F);
+  return out;
+}
 
 // Raises EReadError when the stored length exceeds the bytes left, before allocating.
 void ReadLenString(TStream& stream, std::string& text);
