@@ -14,7 +14,8 @@ inline std::vector<int32_t> WrittenChunkIds(const TCatalogBaseItem& record) {
   std::vector<int32_t> ids;
   for (int32_t id = ReadVarInt(s); id != 0; id = ReadVarInt(s)) {
     ids.push_back(id);
-    s.SetPosition(s.Position() + ReadVarLength(s));
+    const int32_t length = ReadVarLength(s);
+    s.SetPosition(s.Position() + length);
   }
   return ids;
 }
