@@ -1,5 +1,6 @@
 #pragma once
 // The chunk ids a record writes, in order, read back from its stored form.
+#include <string>
 #include <vector>
 
 #include "database/Catalog.h"
@@ -18,6 +19,13 @@ inline std::vector<int32_t> WrittenChunkIds(const TCatalogBaseItem& record) {
     s.SetPosition(s.Position() + length);
   }
   return ids;
+}
+
+// A hex group written n times, for long blocks in golden bytes.
+inline std::string RepeatHex(const std::string& hex, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += hex + " ";
+  return out;
 }
 
 // Saves source and loads the bytes into target; answers the stored form.

@@ -14,12 +14,7 @@ namespace {
 using test::Hex;
 using test::LoadHex;
 using test::SavedHex;
-
-std::string Repeat(const std::string& hex, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += hex + " ";
-  return out;
-}
+const auto Repeat = test::RepeatHex;
 
 TEST(TileIds, GroupOfEveryBoundaryId) {
   // Lower ids between the ranges follow the formula of the range below them; upper ids clamp to
