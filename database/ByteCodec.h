@@ -48,6 +48,23 @@ private:
   const uint8_t* end_;
 };
 
+// Writes value at out (room for 5 bytes) and answers the position after it.
+inline uint8_t* PutVarInt(uint8_t* out, uint32_t value) {
+  if (value < 0x80) {
+    *out++ = static_cast<uint8_t>(value);
+    return out;
+  }
+  int n = 1;
+  for (int i = 1; i <= 4; ++i) {
+    if ((value >> (7 * i)) != 0) n = i + 1;
+  }
+  for (int i = n - 1; i >= 1; --i) *out++ = static_cast<uint8_t>(((value >> (7 * i)) & 0x7F) | 0x80);
+  *out++ = static_cast<uint8_t>(value & 0x7F);
+  return out;
+}
+
+inline constexpr size_t kMaxVarIntSize = 5;
+
 inline void AppendVarInt(std::vector<uint8_t>& out, uint32_t value) {
   if (value < 0x80) {
     out.push_back(static_cast<uint8_t>(value));

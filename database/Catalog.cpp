@@ -187,6 +187,7 @@ void TCatalogBaseItem::Initialize() {
 }
 
 void TCatalogBaseItem::Assign(const TCatalogBaseItem& source) {
+  if (&source == this) return;  // Initialize would clear the source before it is read
   Initialize();
   TMemoryStream buffer;
   source.SaveToStream(buffer);

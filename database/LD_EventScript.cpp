@@ -1,5 +1,7 @@
 #include "database/LD_EventScript.h"
 
+#include <algorithm>
+
 #include "database/ByteCodec.h"
 
 namespace kestrel {
@@ -32,13 +34,21 @@ void TLcfEventScriptList::Decode(std::span<const uint8_t> blob) {
 }
 
 void TLcfEventScriptList::Encode(std::vector<uint8_t>& out) const {
+  // Room for the longest form of every number, written through a pointer, then trimmed.
+  size_t room = 0;
+  for (const TLcfEventScriptLine& line : lines_) room += 4 * kMaxVarIntSize + line.Text.size() + kMaxVarIntSize * line.params_.size();
+  const size_t start = out.size();
+  out.resize(start + room);
+  uint8_t* p = out.data() + start;
   for (const TLcfEventScriptLine& line : lines_) {
-    AppendVarInt(out, static_cast<uint32_t>(line.Code));
-    AppendVarInt(out, static_cast<uint32_t>(line.Indent));
-    AppendLenString(out, line.Text);
-    AppendVarInt(out, static_cast<uint32_t>(line.params_.size()));
-    for (int32_t value : line.params_) AppendVarInt(out, static_cast<uint32_t>(value));
+    p = PutVarInt(p, static_cast<uint32_t>(line.Code));
+    p = PutVarInt(p, static_cast<uint32_t>(line.Indent));
+    p = PutVarInt(p, static_cast<uint32_t>(line.Text.size()));
+    p = std::copy(line.Text.begin(), line.Text.end(), p);
+    p = PutVarInt(p, static_cast<uint32_t>(line.params_.size()));
+    for (int32_t value : line.params_) p = PutVarInt(p, static_cast<uint32_t>(value));
   }
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 void TLcfEventScriptList::LoadFromStream(TStream& stream) {

@@ -210,6 +210,15 @@ TEST(ChunkList, AssignCopiesByChunkIdAcrossClasses) {
   EXPECT_EQ(leaf.Value, 42);
 }
 
+TEST(ChunkList, AssignToItselfKeepsTheRecord) {
+  TSample sample;
+  sample.A = 42;
+  sample.Children.GetOrCreate(2)->Value = 5;
+  const std::string before = Saved(sample);
+  sample.Assign(sample);
+  EXPECT_EQ(Saved(sample), before);
+}
+
 TEST(Catalog, LoadsItemsInIdOrderWhateverTheStoredOrder) {
   TCatalogOf<TLeaf> catalog;
   Load(catalog, "04 03 00 01 01 01 07 00 02 00 01 01 01 09 00");  // 3, 1, 2, and 1 again

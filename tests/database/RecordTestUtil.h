@@ -27,4 +27,7 @@ void LoadHex(T& target, const std::string& hex) {
 // The hex form as ToHex writes it, from hex written by hand with any spacing.
 inline std::string Hex(const std::string& hex) { return ToHex(HexBytes(hex)); }
 
+// One byte as two hex digits.
+inline std::string ToHexByte(int value) { return ToHex({static_cast<uint8_t>(value)}); }
+
 }  // namespace kestrel::test
