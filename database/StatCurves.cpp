@@ -1,0 +1,32 @@
+#include "database/StatCurves.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrel {
+
+void InitStatCurves(TStatCurves& curves) {
+  curves.fill(1);
+  std::fill_n(curves.begin() + kMaxLevel, kMaxLevel, uint16_t{0});  // max SP
+}
+
+int32_t StatCurveValue(const TStatCurves& curves, int32_t stat, int32_t level) {
+  if (stat < 0 || stat >= kStatCount || level < 1 || level > kMaxLevel) return 0;
+  return curves[static_cast<size_t>(stat * kMaxLevel + level - 1)];
+}
+
+int32_t ExperienceForLevel(int32_t base, int32_t increase, int32_t correction, int32_t level) {
+  if (level < 2) return 0;
+  // (L - 1) x L is even, so the halving is exact; 128 bits hold every term for int32 arguments.
+  const __int128 d = level - 1;
+  const __int128 total = d * base + d * correction + increase * (d * level / 2);
+  if (total > 9999999) return 10000000;
+  return static_cast<int32_t>(std::max<__int128>(total, std::numeric_limits<int32_t>::min()));
+}
+
+int32_t BattleCommandAt(const TBattleCommands& commands, int32_t index) {
+  if (index < 0 || index > 5) return -1;
+  return commands[static_cast<size_t>(index)];
+}
+
+}  // namespace kestrel

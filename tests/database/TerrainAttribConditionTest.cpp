@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "database/LD_Attrib.h"
+#include "database/LD_Ground.h"
+#include "database/LD_Status.h"
+#include "platform/Exception.h"
+#include "tests/database/RecordChunks.h"
+#include "tests/database/RecordTestUtil.h"
+
+namespace kestrel {
+namespace {
+
+using test::Hex;
+using test::LoadHex;
+using test::SavedHex;
+
+TEST(Terrain, DefaultsAndGoldenBytes) {
+  TLcfGroundItem ground(1);
+  EXPECT_EQ(ground.Field3, 100);
+  EXPECT_EQ(ground.Field7, 1);
+  EXPECT_EQ(ground.Field9, 1);
+  EXPECT_EQ(ground.Field41, 15);
+  EXPECT_EQ(ground.Field42, 10);
+  EXPECT_EQ(ground.Field43, 10);
+  EXPECT_EQ(ground.Field44, 5);
+  EXPECT_EQ(ground.Field46, 120);
+  EXPECT_EQ(ground.Field47, 392);
+  EXPECT_EQ(ground.Field48, 16000);
+  EXPECT_EQ(ground.StepSound.Name, "(OFF)");
+  EXPECT_EQ(SavedHex(ground), Hex("0B 01 00 0F 08 01 05 28 4F 46 46 29 00 00"));
+
+  ground.Name = "Lava";
+  ground.StepDamage = 25;
+  ground.Field7 = 0;
+  ground.StepSound.Name = "";
+  ground.Field48 = 24000;
+  const std::string golden = "01 04 4C 61 76 61 02 01 19 07 01 00 0B 01 00 0F 03 01 00 00 30 03 81 BB 40 00";
+  EXPECT_EQ(SavedHex(ground), Hex(golden));
+  TLcfGroundItem loaded(1);
+  LoadHex(loaded, golden);
+  EXPECT_EQ(loaded.StepDamage, 25);
+  EXPECT_EQ(loaded.StepSound.Name, "");
+  EXPECT_EQ(loaded.StepSound.Volume, 100);
+  EXPECT_EQ(loaded.Field48, 24000);
+  EXPECT_EQ(SavedHex(loaded), Hex(golden));
+}
+
+TEST(Attribute, RatesByRank) {
+  TLcfAttribItem attribute(1);
+  const struct {
+    int32_t rank, rate;
+  } defaults[] = {{0, 300}, {1, 200}, {2, 100}, {3, 50}, {4, 0}, {5, 0}, {-1, 0}, {INT32_MAX, 0}};
+  for (const auto& c : defaults) EXPECT_EQ(attribute.GetRate(c.rank), c.rate) << c.rank;
+  EXPECT_EQ(SavedHex(attribute), Hex("02 01 00 00"));
+
+  const std::string golden = "01 04 46 69 72 65 02 01 01 0B 02 81 16 0F 01 0A 00";
+  LoadHex(attribute, golden);
+  EXPECT_EQ(attribute.Name, "Fire");
+  EXPECT_EQ(attribute.Type, 1);
+  EXPECT_EQ(attribute.GetRate(0), 150);
+  EXPECT_EQ(attribute.GetRate(2), 100);
+  EXPECT_EQ(attribute.GetRate(4), 10);
+  EXPECT_EQ(SavedHex(attribute), Hex(golden));
+}
+
+TEST(Condition, ConditionOneHasItsOwnInitialValues) {
+  TLcfStatus conditions;
+  LoadHex(conditions, "02 01 00 02 00");  // conditions 1 and 2 without chunks
+  const struct {
+    int32_t id;
+    uint8_t field2;
+    int32_t field3, priority;
+    uint8_t restriction;
+  } cases[] = {{1, 1, 5, 100, 1}, {2, 0, 6, 50, 0}};
+  for (const auto& c : cases) {
+    const TLcfStatusItem* condition = conditions.GetByID(c.id);
+    EXPECT_EQ(condition->Field2, c.field2) << c.id;
+    EXPECT_EQ(condition->Field3, c.field3) << c.id;
+    EXPECT_EQ(condition->Priority, c.priority) << c.id;
+    EXPECT_EQ(condition->Restriction, c.restriction) << c.id;
+    EXPECT_EQ(condition->Field11, 100);
+    EXPECT_EQ(condition->Field12, 80);
+    EXPECT_EQ(condition->Field13, 60);
+    EXPECT_EQ(condition->Field14, 30);
+    EXPECT_EQ(condition->Field35, 100);
+    EXPECT_EQ(condition->BattlerPose, 6);
+  }
+  EXPECT_EQ(SavedHex(*conditions.GetByID(1)), Hex("02 01 01 05 01 01 00"));
+  EXPECT_EQ(SavedHex(*conditions.GetByID(2)), Hex("02 01 00 05 01 00 00"));
+}
+
+TEST(Condition, ValuesEqualToAnotherConditionsDefaultsSurviveSavingAndAssign) {
+  // Condition 1 starts at 5 and 100: a 6 or a 50 is written, so it does not come back as 5 or 100.
+  const struct {
+    int32_t id, field3, priority;
+    const char* golden;
+  } cases[] = {
+      {1, 6, 50, "02 01 01 03 01 06 04 01 32 05 01 01 00"},
+      {1, 5, 100, "02 01 01 05 01 01 00"},
+      {2, 5, 100, "02 01 00 03 01 05 04 01 64 05 01 00 00"},
+      {2, 6, 50, "02 01 00 05 01 00 00"},
+  };
+  for (const auto& c : cases) {
+    TLcfStatusItem condition(c.id);
+    condition.Field3 = c.field3;
+    condition.Priority = c.priority;
+    EXPECT_EQ(SavedHex(condition), Hex(c.golden)) << c.id;
+    TLcfStatusItem copy(c.id);
+    copy.Assign(condition);
+    EXPECT_EQ(copy.Field3, c.field3) << c.id;
+    EXPECT_EQ(copy.Priority, c.priority) << c.id;
+  }
+  // What stored files rely on: condition 1 without chunk 3 reads 5.
+  TLcfStatusItem first(1);
+  LoadHex(first, "00");
+  EXPECT_EQ(first.Field3, 5);
+}
+
+TEST(Condition, ConditionOneDropsChunks53And54AfterLoading) {
+  const std::string stored = "33 01 41 34 01 42 35 01 43 36 01 44 37 01 45 00";
+  TLcfStatusItem first(1);
+  LoadHex(first, stored);
+  EXPECT_EQ(first.Field51, "A");
+  EXPECT_EQ(first.Field52, "B");
+  EXPECT_EQ(first.Field53, "");
+  EXPECT_EQ(first.Field54, "");
+  EXPECT_EQ(first.Field55, "E");
+  TLcfStatusItem second(2);
+  LoadHex(second, stored);
+  EXPECT_EQ(second.Field53, "C");
+  EXPECT_EQ(second.Field54, "D");
+}
+
+TEST(TerrainAttribCondition, LookupsByIdRaise) {
+  TLcfGround terrains;
+  TLcfAttrib attributes;
+  TLcfStatus conditions;
+  terrains.Reset(1);
+  attributes.Reset(1);
+  conditions.Reset(1);
+  EXPECT_EQ(terrains.GetByID(1)->ID, 1);
+  EXPECT_EQ(attributes.GetByID(1)->ID, 1);
+  EXPECT_EQ(conditions.GetByID(1)->ID, 1);
+  const struct {
+    std::function<void()> lookup;
+    const char* message;
+  } cases[] = {
+      {[&] { terrains.GetByID(2); }, "Event script referenced terrain that does not exist."},
+      {[&] { attributes.GetByID(0); }, "Event script referenced an attribute that does not exist."},
+      {[&] { conditions.GetByID(-1); }, "Event script referenced a condition that does not exist."},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.lookup();
+      ADD_FAILURE() << c.message;
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
