@@ -7,7 +7,6 @@
 #include "database/LD_Animation.h"
 #include "database/LD_BattleMyCharacter.h"
 #include "platform/Exception.h"
-#include "tests/database/RecordChunks.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {
@@ -129,12 +128,7 @@ TEST(BattleAnimations, LookupsRaise) {
       {[&] { set->Weapons.GetByIndex(32); }, "Event script referenced a weapon animation that does not exist."},
   };
   for (const auto& c : cases) {
-    try {
-      c.lookup();
-      ADD_FAILURE() << c.message;
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    test::ExpectMessage(c.lookup, c.message);
   }
 }
 

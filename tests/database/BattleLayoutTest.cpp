@@ -7,7 +7,6 @@
 #include "database/LD_Battle.h"
 #include "database/LD_Ground.h"
 #include "platform/Exception.h"
-#include "tests/database/RecordChunks.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {

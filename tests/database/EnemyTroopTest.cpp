@@ -8,7 +8,6 @@
 #include "database/LD_MonGroup.h"
 #include "database/LD_Monster.h"
 #include "platform/Exception.h"
-#include "tests/database/RecordChunks.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {
@@ -187,12 +186,7 @@ TEST(EnemyTroop, LookupsByIdRaise) {
       {[&] { troops.GetByID(0); }, "Event script referenced a monster group that does not exist."},
   };
   for (const auto& c : cases) {
-    try {
-      c.lookup();
-      ADD_FAILURE() << c.message;
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    test::ExpectMessage(c.lookup, c.message);
   }
 }
 

@@ -186,12 +186,7 @@ TEST(Event, LookupsRaiseTheirMessage) {
       {[&] { pages.GetByIndex(-1); }, "Event script referenced an event page that does not exist."},
   };
   for (const auto& c : cases) {
-    try {
-      c.lookup();
-      ADD_FAILURE() << c.message;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.message);
-    }
+    test::ExpectMessage(c.lookup, c.message);
   }
 }
 

@@ -8,7 +8,6 @@
 #include "database/LD_Job.h"
 #include "database/LD_Player.h"
 #include "platform/Exception.h"
-#include "tests/database/RecordChunks.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {
@@ -286,12 +285,7 @@ TEST(HeroClass, LookupsByIdRaise) {
       {[&] { jobs.GetByID(-1); }, "Event script referenced a job class that does not exist."},
   };
   for (const auto& c : cases) {
-    try {
-      c.lookup();
-      ADD_FAILURE() << c.message;
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    test::ExpectMessage(c.lookup, c.message);
   }
 }
 

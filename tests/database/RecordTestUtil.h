@@ -1,10 +1,14 @@
 #pragma once
-// Hex helpers for the record tests: what a record or catalog writes, and loading from hex.
+// Helpers for the record tests: what a record or catalog writes, loading from hex, round trips,
+// and the messages lookups raise.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "database/Catalog.h"
+#include "database/StreamUtils.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel::test {
@@ -29,5 +33,45 @@ inline std::string Hex(const std::string& hex) { return ToHex(HexBytes(hex)); }
 
 // One byte as two hex digits.
 inline std::string ToHexByte(int value) { return ToHex({static_cast<uint8_t>(value)}); }
+
+inline std::vector<int32_t> WrittenChunkIds(const TCatalogBaseItem& record) {
+  TMemoryStream s;
+  record.SaveToStream(s);
+  s.SetPosition(0);
+  std::vector<int32_t> ids;
+  for (int32_t id = ReadVarInt(s); id != 0; id = ReadVarInt(s)) {
+    ids.push_back(id);
+    const int32_t length = ReadVarLength(s);
+    s.SetPosition(s.Position() + length);
+  }
+  return ids;
+}
+
+// A hex group written n times, for long blocks in golden bytes.
+inline std::string RepeatHex(const std::string& hex, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += hex + " ";
+  return out;
+}
+
+// Saves source and loads the bytes into target; answers the stored form.
+template <class T>
+std::vector<uint8_t> RoundTrip(const T& source, T& target) {
+  TMemoryStream s;
+  source.SaveToStream(s);
+  s.SetPosition(0);
+  target.LoadFromStream(s);
+  return s.Bytes();
+}
+
+// Expects call to raise an Exception with exactly this message.
+inline void ExpectMessage(const std::function<void()>& call, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception, expected: " << message;
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+}
 
 }  // namespace kestrel::test

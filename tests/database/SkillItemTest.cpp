@@ -8,7 +8,6 @@
 #include "database/LD_Item.h"
 #include "database/LD_Skill.h"
 #include "platform/Exception.h"
-#include "tests/database/RecordChunks.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {
@@ -189,12 +188,7 @@ TEST(SkillItem, LookupsByIdRaise) {
        "Event script referenced a battle animation that does not exist."},
   };
   for (const auto& c : cases) {
-    try {
-      c.lookup();
-      ADD_FAILURE() << c.message;
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    test::ExpectMessage(c.lookup, c.message);
   }
 }
 

@@ -7,7 +7,6 @@
 #include "database/LD_Ground.h"
 #include "database/LD_Status.h"
 #include "platform/Exception.h"
-#include "tests/database/RecordChunks.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {
@@ -153,12 +152,7 @@ TEST(TerrainAttribCondition, LookupsByIdRaise) {
       {[&] { conditions.GetByID(-1); }, "Event script referenced a condition that does not exist."},
   };
   for (const auto& c : cases) {
-    try {
-      c.lookup();
-      ADD_FAILURE() << c.message;
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    test::ExpectMessage(c.lookup, c.message);
   }
 }
 

@@ -5,7 +5,6 @@
 #include "database/LD_ChipSet.h"
 #include "database/TileIds.h"
 #include "platform/Exception.h"
-#include "tests/database/RecordChunks.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {
