@@ -44,12 +44,12 @@ void TLumenBoard::StretchDraw(const TRect& destRect, TLumenSheet& sheet, const T
   ClipProportional(dy, cdh, height_, sy, csh);
   if (cdw <= 0 || cdh <= 0 || csw <= 0 || csh <= 0) return;
 
-  // The maps below may only name pixels of the clipped source that lie in the sheet (the clips
-  // round), and only fill columns and rows of the board.
-  const int64_t colLo = std::max<int64_t>(sx, 0);
-  const int64_t colHi = std::min<int64_t>(sx + csw, sheet.Width()) - 1;
-  const int64_t rowLo = std::max<int64_t>(sy, 0);
-  const int64_t rowHi = std::min<int64_t>(sy + csh, sheet.Height()) - 1;
+  // The maps follow the rectangles as given; rounding in the clips can take them a pixel past the
+  // source's part on the sheet, so they are held to it.
+  const int64_t colLo = std::max<int64_t>(sourceRect.Left, 0);
+  const int64_t colHi = std::min<int64_t>(sourceRect.Right, sheet.Width()) - 1;
+  const int64_t rowLo = std::max<int64_t>(sourceRect.Top, 0);
+  const int64_t rowHi = std::min<int64_t>(sourceRect.Bottom, sheet.Height()) - 1;
   const int64_t x0 = std::max<int64_t>(dx, 0);
   const int64_t x1 = std::min<int64_t>(dx + cdw, width_);
   const int64_t y0 = std::max<int64_t>(dy, 0);
