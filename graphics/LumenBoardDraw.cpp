@@ -19,8 +19,7 @@ void TLumenBoard::Draw(int32_t x, int32_t y, TLumenSheet& sheet, const TRect& so
   WithWriter(sheet, [&](auto write) {
     for (int64_t i = 0; i < c.Height; ++i) {
       const uint8_t* in = sheet.GetScanLine(static_cast<int32_t>(c.SourceY + i)) + c.SourceX;
-      uint16_t* out = GetScanLine(static_cast<int32_t>(c.DestY + i)) + c.DestX;
-      for (int64_t j = 0; j < w; ++j) write(out[j], in[j]);
+      write.Span(GetScanLine(static_cast<int32_t>(c.DestY + i)) + c.DestX, in, w);
     }
   });
 }

@@ -1,23 +1,54 @@
 #pragma once
 // Internal to the board's drawing files: the per-pixel writers and safe number conversions.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/LumenSheet.h"
 
 namespace kestrel::drawing {
 
+// Each writer puts one source index onto a board pixel (operator()) or a run of them (Span).
+
+// Eight source indexes at once, for the runs of Span: all 0, none 0, or mixed.
+inline uint64_t LoadEight(const uint8_t* s) {
+  uint64_t v;
+  std::memcpy(&v, s, sizeof v);
+  return v;
+}
+inline bool HasZeroByte(uint64_t v) { return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0; }
+
 // Writes palette colours as they are.
 struct OpaqueWriter {
   const uint16_t* palette;
   void operator()(uint16_t& d, uint8_t i) const { d = palette[i]; }
+  void Span(uint16_t* d, const uint8_t* s, int64_t n) const {
+    for (int64_t k = 0; k < n; ++k) d[k] = palette[s[k]];
+  }
 };
 
+// Skips index 0. Pictures hold index 0 at unpredictable places, so single pixels are masked
+// without a branch, and runs go eight at a time, skipping or copying whole groups when they can.
 struct OpaqueKeyWriter {
   const uint16_t* palette;
   void operator()(uint16_t& d, uint8_t i) const {
-    if (i != 0) d = palette[i];
+    const auto keep = static_cast<uint16_t>(-static_cast<int>(i == 0));
+    d = static_cast<uint16_t>((palette[i] & ~keep) | (d & keep));
+  }
+  void Span(uint16_t* d, const uint8_t* s, int64_t n) const {
+    int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      const uint64_t eight = LoadEight(s + k);
+      if (eight == 0) continue;
+      if (!HasZeroByte(eight)) {
+        for (int j = 0; j < 8; ++j) d[k + j] = palette[s[k + j]];
+      } else {
+        for (int j = 0; j < 8; ++j) (*this)(d[k + j], s[k + j]);
+      }
+    }
+    for (; k < n; ++k) (*this)(d[k], s[k]);
   }
 };
 
@@ -28,19 +59,38 @@ inline uint64_t Spread(uint16_t c) {
 
 // channel = (S x (o + 1) + D x (256 - o)) shr 8 per channel: the weights add up to 257, so opacity 0
 // leaves the destination as it was and full channels stay full.
+// The source side is weighed once per call for all 256 entries.
 struct BlendWriter {
-  const uint16_t* palette;
-  uint32_t sourceWeight;
+  const uint64_t* weighedPalette;  // Spread(Palette16[i]) x (o + 1)
   uint32_t destWeight;
   void operator()(uint16_t& d, uint8_t i) const {
-    const uint64_t sum = (Spread(palette[i]) * sourceWeight + Spread(d) * destWeight) >> 8;
+    const uint64_t sum = (weighedPalette[i] + Spread(d) * destWeight) >> 8;
     d = static_cast<uint16_t>(((sum >> 21) & 0xF800) | ((sum >> 11) & 0x07E0) | (sum & 0x001F));
+  }
+  void Span(uint16_t* d, const uint8_t* s, int64_t n) const {
+    for (int64_t k = 0; k < n; ++k) (*this)(d[k], s[k]);
   }
 };
 
 struct BlendKeyWriter : BlendWriter {
   void operator()(uint16_t& d, uint8_t i) const {
-    if (i != 0) BlendWriter::operator()(d, i);
+    uint16_t blended = d;
+    BlendWriter::operator()(blended, i);
+    const auto keep = static_cast<uint16_t>(-static_cast<int>(i == 0));
+    d = static_cast<uint16_t>((blended & ~keep) | (d & keep));
+  }
+  void Span(uint16_t* d, const uint8_t* s, int64_t n) const {
+    int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      const uint64_t eight = LoadEight(s + k);
+      if (eight == 0) continue;
+      if (!HasZeroByte(eight)) {
+        for (int j = 0; j < 8; ++j) BlendWriter::operator()(d[k + j], s[k + j]);
+      } else {
+        for (int j = 0; j < 8; ++j) (*this)(d[k + j], s[k + j]);
+      }
+    }
+    for (; k < n; ++k) (*this)(d[k], s[k]);
   }
 };
 
@@ -57,7 +107,9 @@ void WithWriter(const TLumenSheet& sheet, Body&& body) {
     }
     return;
   }
-  const BlendWriter blend{palette, static_cast<uint32_t>(sheet.Opacity + 1), static_cast<uint32_t>(256 - sheet.Opacity)};
+  std::array<uint64_t, 256> weighed;
+  for (size_t i = 0; i < 256; ++i) weighed[i] = Spread(palette[i]) * static_cast<uint32_t>(sheet.Opacity + 1);
+  const BlendWriter blend{weighed.data(), static_cast<uint32_t>(256 - sheet.Opacity)};
   if (sheet.Transparent) {
     body(BlendKeyWriter{blend});
   } else {
