@@ -18,7 +18,8 @@ void MakeSheet(TLumenSheet& sheet, int32_t width, int32_t height) {
       sheet.GetScanLine(y)[x] = (seed >> 29) == 0 ? 0 : static_cast<uint8_t>(1 + ((x / 4 + y / 4) & 127));
     }
   }
-  for (int i = 0; i < 256; ++i) sheet.SetPaletteEntry(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 5), static_cast<uint8_t>(255 - i));
+  for (int i = 0; i < 256; ++i)
+    sheet.SetPaletteEntry(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 5), static_cast<uint8_t>(255 - i));
   sheet.UpdatePalette();
 }
 
@@ -148,7 +149,8 @@ void DrawTypicalFrame(Fixture& f) {
   }
   f.characters.Transparent = true;
   f.characters.Opacity = 255;
-  for (int i = 0; i < 7; ++i) f.board.Draw(20 + 40 * i, 100 + 7 * i, f.characters, Bounds(24 * (i % 3), 32 * (i % 4), 24, 32));
+  for (int i = 0; i < 7; ++i)
+    f.board.Draw(20 + 40 * i, 100 + 7 * i, f.characters, Bounds(24 * (i % 3), 32 * (i % 4), 24, 32));
   f.window.Opacity = 192;
   f.board.Draw(0, 160, f.window, Bounds(0, 0, 320, 80));
   f.picture.Transparent = true;

@@ -35,17 +35,19 @@ TBitmap TileSet() {
         uint8_t* row = bitmap.ScanLine(ty * 16 + y) + tx * 16;
         for (int x = 0; x < 16; ++x) {
           uint8_t v = base;
-          if (kind == 0) v = 0;                                         // empty (transparent)
-          if (kind == 1) v = static_cast<uint8_t>(base + (y / 4) % 3);  // stripes
-          if (kind == 2) v = static_cast<uint8_t>(base + ((x + y) & 1));  // dither
-          if (kind == 3 && (x == 0 || y == 0 || x == 15 || y == 15)) v = 1;  // outline
+          if (kind == 0) v = 0;                                                     // empty (transparent)
+          if (kind == 1) v = static_cast<uint8_t>(base + (y / 4) % 3);              // stripes
+          if (kind == 2) v = static_cast<uint8_t>(base + ((x + y) & 1));            // dither
+          if (kind == 3 && (x == 0 || y == 0 || x == 15 || y == 15)) v = 1;         // outline
           if (kind == 4 && next(8) == 0) v = static_cast<uint8_t>(base + next(4));  // speckles
           row[x] = v;
         }
       }
     }
   }
-  for (int i = 0; i < 256; ++i) bitmap.Palette[i] = TPaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i), 0};
+  for (int i = 0; i < 256; ++i)
+    bitmap.Palette[i] =
+        TPaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i), 0};
   return bitmap;
 }
 

@@ -59,16 +59,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sheet.Opacity = in.Small() * 3;
     board.Brightness = in.Small() * 2;
     switch (in.Byte() % 8) {
-      case 0: board.Draw(in.Coordinate(), in.Coordinate(), sheet, in.Rect()); break;
-      case 1: board.StretchDraw(in.Rect(), sheet, in.Rect()); break;
-      case 2: board.ZoomDraw(in.Coordinate(), in.Coordinate(), sheet, in.Rect(), in.Coordinate(), in.Coordinate(), in.Zoom()); break;
-      case 3: board.RotateDraw(in.Coordinate(), in.Coordinate(), sheet, in.Rect(), in.Coordinate(), in.Coordinate(), in.Byte(), in.Zoom()); break;
-      case 4:
-        board.WaverDraw(in.Coordinate(), in.Coordinate(), sheet, in.Rect(), in.Coordinate(), in.Coordinate(), in.Coordinate(),
-                        in.Coordinate(), in.Byte(), in.Zoom());
+      case 0:
+        board.Draw(in.Coordinate(), in.Coordinate(), sheet, in.Rect());
         break;
-      case 5: board.CopyRect(in.Coordinate(), in.Coordinate(), board, in.Rect()); break;
-      case 6: board.FillRect(in.Rect(), static_cast<TColor>(in.Any())); break;
+      case 1:
+        board.StretchDraw(in.Rect(), sheet, in.Rect());
+        break;
+      case 2:
+        board.ZoomDraw(in.Coordinate(), in.Coordinate(), sheet, in.Rect(), in.Coordinate(), in.Coordinate(), in.Zoom());
+        break;
+      case 3:
+        board.RotateDraw(in.Coordinate(), in.Coordinate(), sheet, in.Rect(), in.Coordinate(), in.Coordinate(),
+                         in.Byte(), in.Zoom());
+        break;
+      case 4:
+        board.WaverDraw(in.Coordinate(), in.Coordinate(), sheet, in.Rect(), in.Coordinate(), in.Coordinate(),
+                        in.Coordinate(), in.Coordinate(), in.Byte(), in.Zoom());
+        break;
+      case 5:
+        board.CopyRect(in.Coordinate(), in.Coordinate(), board, in.Rect());
+        break;
+      case 6:
+        board.FillRect(in.Rect(), static_cast<TColor>(in.Any()));
+        break;
       default: {
         TLumenBoard target;
         target.SetSize(1 + in.Byte() % 32, 1 + in.Byte() % 32);

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out.SetPosition(0);
   TBitmap back;
   ReadPngImage(back, out);
-  if (back.PixelFormat() != bitmap.PixelFormat() || back.Width() != bitmap.Width() || back.Height() != bitmap.Height()) {
+  if (back.PixelFormat() != bitmap.PixelFormat() || back.Width() != bitmap.Width() ||
+      back.Height() != bitmap.Height()) {
     std::abort();
   }
   for (int32_t y = 0; y < bitmap.Height(); ++y) {

@@ -92,7 +92,8 @@ void TLumenBoard::StretchToCanvas(const TLumenPixelTarget& target, const TRect& 
 
   // Target column x shows board column (x - Left) x Width div the rectangle's width.
   std::vector<int32_t> columns(static_cast<size_t>(x1 - x0));
-  for (int64_t x = x0; x < x1; ++x) columns[static_cast<size_t>(x - x0)] = static_cast<int32_t>((x - rect.Left) * width_ / dw);
+  for (int64_t x = x0; x < x1; ++x)
+    columns[static_cast<size_t>(x - x0)] = static_cast<int32_t>((x - rect.Left) * width_ / dw);
   for (int64_t y = y0; y < y1; ++y) {
     const uint16_t* in = GetScanLine(static_cast<int32_t>((y - rect.Top) * height_ / dh));
     auto* out = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(target.Bits) + y * target.Pitch) + x0;

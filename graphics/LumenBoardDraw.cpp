@@ -83,7 +83,8 @@ void TLumenBoard::ZoomDraw(int32_t x, int32_t y, TLumenSheet& sheet, const TRect
     Draw(at(static_cast<double>(x) - offsetX), at(static_cast<double>(y) - offsetY), sheet, sourceRect);
     return;
   }
-  const TRect dest = Rect(at(x - zoom * offsetX), at(y - zoom * offsetY), at(x + zoom * offsetX), at(y + zoom * offsetY));
+  const TRect dest =
+      Rect(at(x - zoom * offsetX), at(y - zoom * offsetY), at(x + zoom * offsetX), at(y + zoom * offsetY));
   StretchDraw(dest, sheet, sourceRect);
 }
 

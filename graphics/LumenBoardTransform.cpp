@@ -146,8 +146,8 @@ void TLumenBoard::WaverDraw(int32_t x, int32_t y, TLumenSheet& sheet, const TRec
   SyncBrightness(sheet);
   WithWriter(sheet, [&](auto write) {
     for (int64_t j = j0; j < j1; ++j) {
-      const int64_t sourceRow =
-          std::clamp(sy + std::min<int64_t>(csh - 1, static_cast<int64_t>(static_cast<__int128>(sh) * j / boxH)), rowLo, rowHi);
+      const int64_t sourceRow = std::clamp(
+          sy + std::min<int64_t>(csh - 1, static_cast<int64_t>(static_cast<__int128>(sh) * j / boxH)), rowLo, rowHi);
       const auto waveAngle = static_cast<uint8_t>(
           (phase + static_cast<int64_t>(static_cast<__int128>(csh) * j * 256 / cdh) / period) % 256);
       const int64_t shift = TruncClamped(zoom * (amplitude * LumenSin(waveAngle)), kCoordinateBound);
@@ -159,7 +159,8 @@ void TLumenBoard::WaverDraw(int32_t x, int32_t y, TLumenSheet& sheet, const TRec
       uint16_t* out = GetScanLine(static_cast<int32_t>(dy + j));
       ScaleStepper column(sourceRect.Left, sw, boxW, first);
       const int64_t lastColumn = static_cast<int64_t>(sourceRect.Left) + sw - 1;
-      for (int64_t i = first; i < end; ++i, column.Next()) write(out[base + i], in[std::min(column.Value(), lastColumn)]);
+      for (int64_t i = first; i < end; ++i, column.Next())
+        write(out[base + i], in[std::min(column.Value(), lastColumn)]);
     }
   });
 }

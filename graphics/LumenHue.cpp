@@ -42,13 +42,39 @@ void HsvToRgb(const THsv& hsv, TPaletteEntry& entry) {
   const double x = std::nearbyint((sector - std::trunc(sector)) * c);
   double rgb[3];
   switch (i) {
-    case 0: rgb[0] = v; rgb[1] = m + x; rgb[2] = m; break;
-    case 1: rgb[0] = v - x; rgb[1] = v; rgb[2] = m; break;
-    case 2: rgb[0] = m; rgb[1] = v; rgb[2] = m + x; break;
-    case 3: rgb[0] = m; rgb[1] = v - x; rgb[2] = v; break;
-    case 4: rgb[0] = m + x; rgb[1] = m; rgb[2] = v; break;
-    case 5: rgb[0] = v; rgb[1] = m; rgb[2] = v - x; break;
-    default: rgb[0] = rgb[1] = rgb[2] = v; break;
+    case 0:
+      rgb[0] = v;
+      rgb[1] = m + x;
+      rgb[2] = m;
+      break;
+    case 1:
+      rgb[0] = v - x;
+      rgb[1] = v;
+      rgb[2] = m;
+      break;
+    case 2:
+      rgb[0] = m;
+      rgb[1] = v;
+      rgb[2] = m + x;
+      break;
+    case 3:
+      rgb[0] = m;
+      rgb[1] = v - x;
+      rgb[2] = v;
+      break;
+    case 4:
+      rgb[0] = m + x;
+      rgb[1] = m;
+      rgb[2] = v;
+      break;
+    case 5:
+      rgb[0] = v;
+      rgb[1] = m;
+      rgb[2] = v - x;
+      break;
+    default:
+      rgb[0] = rgb[1] = rgb[2] = v;
+      break;
   }
   entry.Red = RoundToByte(rgb[0]);
   entry.Green = RoundToByte(rgb[1]);

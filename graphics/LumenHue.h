@@ -7,9 +7,9 @@
 namespace kestrel {
 
 struct THsv {
-  double Hue = 0;  // degrees, 0 <= Hue < 360
+  double Hue = 0;          // degrees, 0 <= Hue < 360
   int32_t Saturation = 0;  // 0..255
-  int32_t Value = 0;  // 0..255
+  int32_t Value = 0;       // 0..255
 };
 
 THsv RgbToHsv(uint8_t red, uint8_t green, uint8_t blue);

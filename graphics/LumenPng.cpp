@@ -47,7 +47,8 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n, size_
       break;
     case 4:
       for (size_t i = 0; i < std::min(bpp, n); ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], prev[i], prev[i - bpp]));
+      for (size_t i = bpp; i < n; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], prev[i], prev[i - bpp]));
       break;
     default:  // none, and unknown filters leave the row as it is
       break;
@@ -91,7 +92,7 @@ public:
         ended_ = true;
       } else if (result == Z_BUF_ERROR) {
         if (z.avail_in > 0) ThrowZlibError();  // no progress although input was there
-        if (left == 0) break;                   // this chunk is used up
+        if (left == 0) break;                  // this chunk is used up
       } else if (result != Z_OK) {
         ThrowZlibError();
       }
@@ -156,6 +157,7 @@ void ReadHeader(TBitmap& bitmap, TStream& stream, RowDecoder& rows) {
   const int64_t inflated = (static_cast<int64_t>(width) * bytesPerPixel + 1) * static_cast<int64_t>(height);
   if (inflated > (stream.Remaining() + 1) * kMaxInflateRatio) Invalid();
   bitmap.SetFormat(format, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  bitmap.Palette = TPalette{};  // black until a palette chunk comes
   rows.Start(bitmap);
 }
 
@@ -163,7 +165,8 @@ void ReadPalette(TBitmap& bitmap, TStream& stream, uint32_t length) {
   if (length > 768) Invalid();
   uint8_t table[768] = {};
   stream.ReadBuffer(table, length);
-  for (size_t i = 0; i < 256; ++i) bitmap.Palette[i] = TPaletteEntry{table[3 * i], table[3 * i + 1], table[3 * i + 2], 0};
+  for (size_t i = 0; i < 256; ++i)
+    bitmap.Palette[i] = TPaletteEntry{table[3 * i], table[3 * i + 1], table[3 * i + 2], 0};
 }
 
 void WriteChunk(TStream& stream, const char* type, const uint8_t* data, uint32_t length) {

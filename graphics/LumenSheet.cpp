@@ -67,7 +67,8 @@ void TLumenSheet::LoadFromBitmap(const TBitmap& bitmap, TPoint offset) {
   if (colEnd > colFirst) {
     for (int64_t i = rowFirst; i < rowEnd; ++i) {
       std::memcpy(GetScanLine(static_cast<int32_t>(i)) + colFirst,
-                  bitmap.ScanLine(static_cast<int32_t>(oy + i)) + ox + colFirst, static_cast<size_t>(colEnd - colFirst));
+                  bitmap.ScanLine(static_cast<int32_t>(oy + i)) + ox + colFirst,
+                  static_cast<size_t>(colEnd - colFirst));
     }
   }
   Palette = bitmap.Palette;
@@ -168,7 +169,9 @@ bool AllRows(const TLumenSheet& sheet, const TRect& rect, F f) {
 }  // namespace
 
 bool TLumenSheet::IsRectTransparent(const TRect& rect) const {
-  return AllRows(*this, rect, [](const uint8_t* row, size_t n) { return std::all_of(row, row + n, [](uint8_t v) { return v == 0; }); });
+  return AllRows(*this, rect, [](const uint8_t* row, size_t n) {
+    return std::all_of(row, row + n, [](uint8_t v) { return v == 0; });
+  });
 }
 
 bool TLumenSheet::IsRectOpaque(const TRect& rect) const {
@@ -180,7 +183,8 @@ void TLumenSheet::FillRect(const TRect& rect, uint8_t index) {
   ClipOneSided(x, w, width_);
   ClipOneSided(y, h, height_);
   if (w <= 0 || h <= 0) return;
-  for (int64_t i = 0; i < h; ++i) std::memset(GetScanLine(static_cast<int32_t>(y + i)) + x, index, static_cast<size_t>(w));
+  for (int64_t i = 0; i < h; ++i)
+    std::memset(GetScanLine(static_cast<int32_t>(y + i)) + x, index, static_cast<size_t>(w));
 }
 
 void TLumenSheet::Draw(int32_t x, int32_t y, const TRect& sourceRect, const TLumenSheet& source) {

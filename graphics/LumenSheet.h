@@ -10,6 +10,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/LumenAngle.h"
 #include "graphics/LumenColorControl.h"
+#include "graphics/LumenGraphicFile.h"
 #include "platform/Rect.h"
 
 namespace kestrel {

@@ -108,17 +108,16 @@ TEST_P(BmpFromImageMagick, DecodesLikePil) {
   EXPECT_EQ(bitmap.PixelFormat(), GetParam().bits == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Depths, BmpFromImageMagick,
-    testing::Values(MadeBmp{"bits1", "-colors 2 -compress None BMP3:", 1, 0},
-                    MadeBmp{"bits4", "-colors 16 -compress None BMP3:", 4, 0},
-                    MadeBmp{"bits8", "-colors 200 -compress None BMP3:", 8, 0},
-                    MadeBmp{"rle8", "-colors 200 -compress RLE BMP3:", 8, 1},
-                    MadeBmp{"rle8_runs", "-colors 3 -compress RLE BMP3:", 8, 1},
-                    MadeBmp{"bits24", "-type truecolor BMP3:", 24, 0},
-                    MadeBmp{"core_header_bits4", "-colors 16 BMP2:", 4, 0},
-                    MadeBmp{"core_header_bits8", "-colors 100 BMP2:", 8, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Depths, BmpFromImageMagick,
+                         testing::Values(MadeBmp{"bits1", "-colors 2 -compress None BMP3:", 1, 0},
+                                         MadeBmp{"bits4", "-colors 16 -compress None BMP3:", 4, 0},
+                                         MadeBmp{"bits8", "-colors 200 -compress None BMP3:", 8, 0},
+                                         MadeBmp{"rle8", "-colors 200 -compress RLE BMP3:", 8, 1},
+                                         MadeBmp{"rle8_runs", "-colors 3 -compress RLE BMP3:", 8, 1},
+                                         MadeBmp{"bits24", "-type truecolor BMP3:", 24, 0},
+                                         MadeBmp{"core_header_bits4", "-colors 16 BMP2:", 4, 0},
+                                         MadeBmp{"core_header_bits8", "-colors 100 BMP2:", 8, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Layouts
 
@@ -131,7 +130,8 @@ TEST(BmpReader, TopDownRowsReadLikeBottomUp) {
   }
   const TBitmap bottomUp = Read(MakeBmp(spec));
   Bytes flipped;
-  for (int row = 2; row >= 0; --row) flipped.insert(flipped.end(), spec.pixels.begin() + 12 * row, spec.pixels.begin() + 12 * row + 12);
+  for (int row = 2; row >= 0; --row)
+    flipped.insert(flipped.end(), spec.pixels.begin() + 12 * row, spec.pixels.begin() + 12 * row + 12);
   spec.pixels = flipped;
   spec.height = -3;
   const TBitmap topDown = Read(MakeBmp(spec));
@@ -220,10 +220,20 @@ TEST(BmpReader, MalformedFilesAreRefused) {
       {"pixels beyond the file", with([](BmpSpec& s) { s.offBitsAdjust = 100; }), "Invalid BMP Image"},
       {"257 colours", with([](BmpSpec& s) { s.colorsUsed = 257; }), "Invalid BMP Image"},
       {"pixel data cut short", with([](BmpSpec& s) { s.pixels.resize(5); }), "Invalid BMP Image"},
-      {"huge picture, no data", with([](BmpSpec& s) { s.width = 16384, s.height = 16384, s.bits = 24; }), "Invalid BMP Image"},
-      {"RLE8 literal cut short", with([](BmpSpec& s) { s.compression = 1, s.pixels = {0, 4, 1, 2}; }), "Invalid BMP Image"},
-      {"RLE8 move cut short", with([](BmpSpec& s) { s.compression = 1, s.pixels = {0, 2, 1}; }), "Invalid BMP Image"},
-      {"RLE8 odd byte", with([](BmpSpec& s) { s.compression = 1, s.pixels = {2, 1, 0}; }), "Invalid BMP Image"},
+      {"huge picture, no data", with([](BmpSpec& s) { s.width = 16384, s.height = 16384, s.bits = 24; }),
+       "Invalid BMP Image"},
+      {"RLE8 literal cut short", with([](BmpSpec& s) {
+         s.compression = 1, s.pixels = {0, 4, 1, 2};
+       }),
+       "Invalid BMP Image"},
+      {"RLE8 move cut short", with([](BmpSpec& s) {
+         s.compression = 1, s.pixels = {0, 2, 1};
+       }),
+       "Invalid BMP Image"},
+      {"RLE8 odd byte", with([](BmpSpec& s) {
+         s.compression = 1, s.pixels = {2, 1, 0};
+       }),
+       "Invalid BMP Image"},
       {"file ends in the header", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0}, "Stream read error"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadError(c.file), c.error) << c.name;

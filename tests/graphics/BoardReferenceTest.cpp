@@ -132,8 +132,8 @@ void RefStretch(RefBoard& board, const TRect& dst, const TLumenSheet& sheet, con
   }
 }
 
-void RefZoom(RefBoard& board, int32_t x, int32_t y, const TLumenSheet& sheet, const TRect& src, int32_t ox,
-             int32_t oy, double zoom) {
+void RefZoom(RefBoard& board, int32_t x, int32_t y, const TLumenSheet& sheet, const TRect& src, int32_t ox, int32_t oy,
+             double zoom) {
   if (std::isnan(zoom)) return;
   auto round = [](double v) { return static_cast<int32_t>(std::nearbyint(v)); };
   if (zoom == 1.0) {
@@ -173,8 +173,8 @@ void RefRotate(RefBoard& board, int32_t x, int32_t y, const TLumenSheet& sheet, 
   }
 }
 
-void RefWaver(RefBoard& board, int32_t x, int32_t y, const TLumenSheet& sheet, const TRect& src, int32_t ox,
-              int32_t oy, int32_t amplitude, int32_t period, uint8_t phase, double zoom) {
+void RefWaver(RefBoard& board, int32_t x, int32_t y, const TLumenSheet& sheet, const TRect& src, int32_t ox, int32_t oy,
+              int32_t amplitude, int32_t period, uint8_t phase, double zoom) {
   if (period <= 0 || !(zoom > 0) || !std::isfinite(zoom)) return;
   const int64_t sw = Width(src), sh = Height(src);
   if (sw <= 0 || sh <= 0) return;
@@ -197,7 +197,8 @@ void RefWaver(RefBoard& board, int32_t x, int32_t y, const TLumenSheet& sheet, c
     for (int64_t i = 0; i < scaledW; ++i) {
       const int64_t bx = left + shift + i;
       const int64_t col = src.Left + std::min(sw - 1, sw * i / (right - left));
-      if (board.Contains(bx, dy + j) && InSheet(sheet, col, srcRow)) Put(board, bx, dy + j, sheet, SheetAt(sheet, col, srcRow));
+      if (board.Contains(bx, dy + j) && InSheet(sheet, col, srcRow))
+        Put(board, bx, dy + j, sheet, SheetAt(sheet, col, srcRow));
     }
   }
 }

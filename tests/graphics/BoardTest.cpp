@@ -31,7 +31,8 @@ void FillBoard(TLumenBoard& board, uint16_t colour) {
 
 std::vector<uint16_t> Pixels(const TLumenBoard& board) {
   std::vector<uint16_t> pixels;
-  for (int32_t y = 0; y < board.Height(); ++y) pixels.insert(pixels.end(), board.GetScanLine(y), board.GetScanLine(y) + board.Width());
+  for (int32_t y = 0; y < board.Height(); ++y)
+    pixels.insert(pixels.end(), board.GetScanLine(y), board.GetScanLine(y) + board.Width());
   return pixels;
 }
 
@@ -62,7 +63,8 @@ TEST(BoardBlend, OpacityWeighsSourceAndDestination) {
       {1, kWhite, 0, 0},
       {0, kWhite, Rgb565(30, 1, 29), Rgb565(30, 1, 29)},  // unchanged
       {-40, kWhite, Rgb565(30, 1, 29), Rgb565(30, 1, 29)},
-      {100, Rgb565(20, 10, 5), Rgb565(4, 50, 30), Rgb565((20 * 101 + 4 * 156) >> 8, (10 * 101 + 50 * 156) >> 8, (5 * 101 + 30 * 156) >> 8)},
+      {100, Rgb565(20, 10, 5), Rgb565(4, 50, 30),
+       Rgb565((20 * 101 + 4 * 156) >> 8, (10 * 101 + 50 * 156) >> 8, (5 * 101 + 30 * 156) >> 8)},
   };
   for (const Case& c : cases) {
     TLumenSheet sheet;
@@ -91,7 +93,8 @@ const NamedOperation kOperations[] = {
     {"StretchDraw", [](TLumenBoard& b, TLumenSheet& s) { b.StretchDraw(Bounds(1, 2, 13, 11), s, Bounds(0, 0, 8, 8)); }},
     {"ZoomDraw", [](TLumenBoard& b, TLumenSheet& s) { b.ZoomDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 1.5); }},
     {"RotateDraw", [](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 40, 1.2); }},
-    {"WaverDraw", [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 3, 4, 10, 1.0); }},
+    {"WaverDraw",
+     [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 3, 4, 10, 1.0); }},
 };
 
 TEST(BoardDrawing, TransparentSheetsNeverWriteIndexZero) {
@@ -156,7 +159,8 @@ TEST(BoardDrawing, StretchWithEqualSizesIsDrawAndDoublingRepeatsPixels) {
   doubled.SetSize(6, 4);
   doubled.StretchDraw(Bounds(0, 0, 6, 4), sheet, Bounds(0, 0, 3, 2));
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(doubled.GetScanLine(y)[x], ColourOf(1 + x / 2 + 10 * (y / 2))) << x << "," << y;
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(doubled.GetScanLine(y)[x], ColourOf(1 + x / 2 + 10 * (y / 2))) << x << "," << y;
   }
   // Halving takes every second pixel.
   MakeSheet(sheet, 4, 4);
@@ -231,24 +235,40 @@ TEST(BoardDrawing, DegenerateArgumentsDrawNothing) {
       {"reversed rectangle", [](TLumenBoard& b, TLumenSheet& s) { b.Draw(0, 0, s, Rect(5, 5, 1, 1)); }},
       {"off the board", [](TLumenBoard& b, TLumenSheet& s) { b.Draw(16, 0, s, Bounds(0, 0, 8, 8)); }},
       {"off the sheet", [](TLumenBoard& b, TLumenSheet& s) { b.Draw(0, 0, s, Bounds(8, 0, 8, 8)); }},
-      {"stretch from nothing", [](TLumenBoard& b, TLumenSheet& s) { b.StretchDraw(Bounds(0, 0, 9, 9), s, Bounds(3, 3, 0, 4)); }},
-      {"stretch into nothing", [](TLumenBoard& b, TLumenSheet& s) { b.StretchDraw(Bounds(0, 0, 0, 9), s, Bounds(0, 0, 8, 8)); }},
-      {"stretch from past the sheet", [](TLumenBoard& b, TLumenSheet& s) { b.StretchDraw(Bounds(0, 0, 9, 9), s, Bounds(8, 0, 4, 4)); }},
+      {"stretch from nothing",
+       [](TLumenBoard& b, TLumenSheet& s) { b.StretchDraw(Bounds(0, 0, 9, 9), s, Bounds(3, 3, 0, 4)); }},
+      {"stretch into nothing",
+       [](TLumenBoard& b, TLumenSheet& s) { b.StretchDraw(Bounds(0, 0, 0, 9), s, Bounds(0, 0, 8, 8)); }},
+      {"stretch from past the sheet",
+       [](TLumenBoard& b, TLumenSheet& s) { b.StretchDraw(Bounds(0, 0, 9, 9), s, Bounds(8, 0, 4, 4)); }},
       {"zoom 0", [](TLumenBoard& b, TLumenSheet& s) { b.ZoomDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 0.0); }},
       {"negative zoom", [](TLumenBoard& b, TLumenSheet& s) { b.ZoomDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, -2.0); }},
-      {"zoom not a number", [nan](TLumenBoard& b, TLumenSheet& s) { b.ZoomDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, nan); }},
-      {"rotate zoom 0", [](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, 0.0); }},
-      {"rotate zoom too small", [](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, 1e-9); }},
-      {"rotate zoom not a number", [nan](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, nan); }},
-      {"rotate zoom infinite", [inf](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, inf); }},
-      {"rotate source off the sheet", [](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(-9, 0, 8, 8), 4, 4, 9, 1.0); }},
-      {"waver zoom 0", [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 1, 4, 0, 0.0); }},
-      {"waver zoom too small", [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 1, 4, 0, 0.01); }},
-      {"waver zoom infinite", [inf](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 1, 4, 0, inf); }},
-      {"waver without offsets", [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 0, 4, 1, 4, 0, 1.0); }},
-      {"waver source off the sheet", [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(8, 0, 8, 8), 4, 4, 1, 4, 0, 1.0); }},
-      {"extreme coordinates", [](TLumenBoard& b, TLumenSheet& s) {
-         b.StretchDraw(Rect(-2147483647 - 1, -2147483647 - 1, 2147483647, -2147483647), s, Rect(-2147483647 - 1, 0, 2147483647, 8));
+      {"zoom not a number",
+       [nan](TLumenBoard& b, TLumenSheet& s) { b.ZoomDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, nan); }},
+      {"rotate zoom 0",
+       [](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, 0.0); }},
+      {"rotate zoom too small",
+       [](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, 1e-9); }},
+      {"rotate zoom not a number",
+       [nan](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, nan); }},
+      {"rotate zoom infinite",
+       [inf](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 9, inf); }},
+      {"rotate source off the sheet",
+       [](TLumenBoard& b, TLumenSheet& s) { b.RotateDraw(8, 8, s, Bounds(-9, 0, 8, 8), 4, 4, 9, 1.0); }},
+      {"waver zoom 0",
+       [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 1, 4, 0, 0.0); }},
+      {"waver zoom too small",
+       [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 1, 4, 0, 0.01); }},
+      {"waver zoom infinite",
+       [inf](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 4, 4, 1, 4, 0, inf); }},
+      {"waver without offsets",
+       [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(0, 0, 8, 8), 0, 4, 1, 4, 0, 1.0); }},
+      {"waver source off the sheet",
+       [](TLumenBoard& b, TLumenSheet& s) { b.WaverDraw(8, 8, s, Bounds(8, 0, 8, 8), 4, 4, 1, 4, 0, 1.0); }},
+      {"extreme coordinates",
+       [](TLumenBoard& b, TLumenSheet& s) {
+         b.StretchDraw(Rect(-2147483647 - 1, -2147483647 - 1, 2147483647, -2147483647), s,
+                       Rect(-2147483647 - 1, 0, 2147483647, 8));
        }},
   };
   for (const NamedOperation& c : cases) {
@@ -266,8 +286,13 @@ TEST(BoardFill, AppliesBrightnessAndClips) {
     uint16_t colour;
   };
   // (200, 100, 50): at 150 each moves halfway to 255: 227, 177, 152.
-  const Case cases[] = {{100, Rgb565(25, 25, 6)}, {50, Rgb565(12, 12, 3)}, {150, Rgb565(28, 44, 19)},
-                        {0, 0}, {200, kWhite}, {-20, 0}, {300, kWhite}};
+  const Case cases[] = {{100, Rgb565(25, 25, 6)},
+                        {50, Rgb565(12, 12, 3)},
+                        {150, Rgb565(28, 44, 19)},
+                        {0, 0},
+                        {200, kWhite},
+                        {-20, 0},
+                        {300, kWhite}};
   for (const Case& c : cases) {
     TLumenBoard board;
     board.SetSize(4, 3);

@@ -109,7 +109,7 @@ TEST_F(ColorControlTest, BrightnessComesLastAndIsHeldToItsRange) {
     int32_t brightness;
     uint16_t entry1;
   };
-  const Case cases[] = {{0, 0}, {200, kWhite}, {50, Rgb565(12, 12, 2)}, {150, Rgb565(28, 44, 18)},
+  const Case cases[] = {{0, 0},   {200, kWhite}, {50, Rgb565(12, 12, 2)}, {150, Rgb565(28, 44, 18)},
                         {-50, 0}, {300, kWhite}};
   for (const Case& c : cases) {
     sheet.Brightness = c.brightness;
@@ -154,8 +154,11 @@ TEST(RotateHue, TurnsEntriesOneTo255) {
     TPaletteEntry orange;
   };
   // Orange (200, 100, 50): S = 191, H = 20; turned by 30 to H = 50: C = 149.8, m = 50.2, X = 125.
-  const Case cases[] = {{120, {0, 255, 0, 0}, {}}, {240, {0, 0, 255, 0}, {}}, {360, {255, 0, 0, 0}, {200, 100, 50, 0}},
-                        {30, {255, 128, 0, 0}, {200, 175, 50, 0}}, {-120, {0, 0, 255, 0}, {}}};
+  const Case cases[] = {{120, {0, 255, 0, 0}, {}},
+                        {240, {0, 0, 255, 0}, {}},
+                        {360, {255, 0, 0, 0}, {200, 100, 50, 0}},
+                        {30, {255, 128, 0, 0}, {200, 175, 50, 0}},
+                        {-120, {0, 0, 255, 0}, {}}};
   for (const Case& c : cases) {
     TLumenSheet turned;
     turned.Palette = sheet.Palette;

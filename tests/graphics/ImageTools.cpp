@@ -89,7 +89,8 @@ std::vector<uint8_t> BitmapRgb(const TBitmap& bitmap) {
 
 std::vector<uint8_t> BitmapIndexes(const TBitmap& bitmap) {
   std::vector<uint8_t> indexes;
-  for (int32_t y = 0; y < bitmap.Height(); ++y) indexes.insert(indexes.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
+  for (int32_t y = 0; y < bitmap.Height(); ++y)
+    indexes.insert(indexes.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
   return indexes;
 }
 

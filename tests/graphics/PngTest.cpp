@@ -73,7 +73,8 @@ Bytes RawRows(int width, int height, int bytesPerPixel = 1) {
 
 Bytes Palette(int entries) {
   Bytes data;
-  for (int i = 0; i < entries; ++i) data.insert(data.end(), {static_cast<uint8_t>(i), 100, static_cast<uint8_t>(255 - i)});
+  for (int i = 0; i < entries; ++i)
+    data.insert(data.end(), {static_cast<uint8_t>(i), 100, static_cast<uint8_t>(255 - i)});
   return Chunk("PLTE", data);
 }
 
@@ -99,8 +100,9 @@ std::vector<ChunkView> Chunks(const Bytes& file) {
   std::vector<ChunkView> chunks;
   for (size_t at = 8; at + 12 <= file.size();) {
     const uint32_t length = (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
-    chunks.push_back({std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8),
-                      Bytes(file.begin() + static_cast<long>(at) + 8, file.begin() + static_cast<long>(at + 8 + length))});
+    chunks.push_back(
+        {std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8),
+         Bytes(file.begin() + static_cast<long>(at) + 8, file.begin() + static_cast<long>(at + 8 + length))});
     at += 12 + length;
   }
   return chunks;
@@ -204,7 +206,9 @@ TEST_P(RefusedPng, IsUnsupported) {
 INSTANTIATE_TEST_SUITE_P(
     Images, RefusedPng,
     testing::Values(
-        MadeImage{"palette_4bit", "-size 9x5 xc:red -fill blue -draw 'point 1,1' -define png:bit-depth=4 -define png:color-type=3", "PNG:"},
+        MadeImage{"palette_4bit",
+                  "-size 9x5 xc:red -fill blue -draw 'point 1,1' -define png:bit-depth=4 -define png:color-type=3",
+                  "PNG:"},
         MadeImage{"rgb_16bit", "-size 9x5 gradient:", "PNG48:"},
         MadeImage{"interlaced", "-size 9x5 plasma: -interlace PNG", "PNG24:"},
         MadeImage{"gray", "-size 9x5 gradient: -define png:color-type=0", "PNG:"},
@@ -229,7 +233,8 @@ TEST(PngReader, IdatSplitAnywhereAndOtherChunksReadTheSame) {
   Bytes split = Png({Chunk("IHDR", chunks[0].data), Chunk("tEXt", {'a', 0, 'b'}), Chunk("gAMA", {0, 0, 0xB1, 0x8F}),
                      Chunk("tRNS", {0, 1, 0, 2, 0, 3})});
   for (size_t at = 0; at < idat.size(); at += 7) {
-    const Bytes piece(idat.begin() + static_cast<long>(at), idat.begin() + static_cast<long>(std::min(at + 7, idat.size())));
+    const Bytes piece(idat.begin() + static_cast<long>(at),
+                      idat.begin() + static_cast<long>(std::min(at + 7, idat.size())));
     const Bytes chunk = Chunk("IDAT", piece);
     split.insert(split.end(), chunk.begin(), chunk.end());
   }
@@ -250,7 +255,7 @@ TEST(PngReader, ShortPaletteLeavesTheRestBlack) {
 
 TEST(PngReader, SurplusDataAndUnknownFiltersAreTolerated) {
   Bytes raw = RawRows(3, 2);
-  raw[4] = 9;  // second row: an unknown filter leaves its bytes as they are
+  raw[4] = 9;                                       // second row: an unknown filter leaves its bytes as they are
   raw.insert(raw.end(), {0, 7, 7, 7, 0, 8, 8, 8});  // two rows more than the image has
   const TLumenPng png = Read(Png({Ihdr(3, 2), Chunk("IDAT", Deflate(raw)), kIend}));
   EXPECT_EQ(BitmapIndexes(png), (Bytes{0, 1, 2, 16, 17, 18}));
@@ -298,8 +303,9 @@ TEST(PngReader, MalformedFilesAreRefused) {
       {"end with data", Png({Ihdr(4, 2), idat, Chunk("IEND", {0})}), "Invalid PNG Image"},
       {"no pixel data", Png({Ihdr(4, 2), plte, kIend}), "Invalid PNG Image"},
       {"too few rows", Png({Ihdr(4, 3), Chunk("IDAT", Deflate(RawRows(4, 2))), kIend}), "Invalid PNG Image"},
-      {"other chunk inside a row", Png({Ihdr(40, 1), Chunk("IDAT", firstHalf), Chunk("tEXt", {'a', 0}),
-                                        Chunk("IDAT", secondHalf), kIend}), "Invalid PNG Image"},
+      {"other chunk inside a row",
+       Png({Ihdr(40, 1), Chunk("IDAT", firstHalf), Chunk("tEXt", {'a', 0}), Chunk("IDAT", secondHalf), kIend}),
+       "Invalid PNG Image"},
       {"broken compressed data", Png({Ihdr(4, 2), Chunk("IDAT", corrupt), kIend}), "Zlib Error"},
       {"compressed data cut short", Png({Ihdr(4, 2), Chunk("IDAT", cutShort), kIend}), "Invalid PNG Image"},
       {"file ends before the end chunk", Png({Ihdr(4, 2), idat}), "Stream read error"},
@@ -341,7 +347,9 @@ TBitmap PatternBitmap(TPixelFormat format, int32_t width, int32_t height, uint32
       row[i] = static_cast<uint8_t>(seed >> 24);
     }
   }
-  for (size_t i = 0; i < 256; ++i) bitmap.Palette[i] = TPaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), 0};
+  for (size_t i = 0; i < 256; ++i)
+    bitmap.Palette[i] =
+        TPaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), 0};
   return bitmap;
 }
 
@@ -351,8 +359,8 @@ TEST(PngWriter, OutputPassesPngcheckAndReadsBackInPil) {
     int32_t width;
     int32_t height;
   };
-  for (const Case& c : {Case{TPixelFormat::pf8bit, 33, 17}, Case{TPixelFormat::pf24bit, 33, 17},
-                        Case{TPixelFormat::pf24bit, 1, 1}}) {
+  for (const Case& c :
+       {Case{TPixelFormat::pf8bit, 33, 17}, Case{TPixelFormat::pf24bit, 33, 17}, Case{TPixelFormat::pf24bit, 1, 1}}) {
     TempDir dir;
     const auto path = dir / "out.png";
     TLumenPng png;

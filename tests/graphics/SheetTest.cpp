@@ -20,7 +20,8 @@ using Bytes = std::vector<uint8_t>;
 // The sheet's pixels row by row.
 Bytes Pixels(const TLumenSheet& sheet) {
   const uint8_t* p = sheet.Pixels();
-  return p == nullptr ? Bytes{} : Bytes(p, p + static_cast<size_t>(sheet.Width()) * static_cast<size_t>(sheet.Height()));
+  return p == nullptr ? Bytes{}
+                      : Bytes(p, p + static_cast<size_t>(sheet.Width()) * static_cast<size_t>(sheet.Height()));
 }
 
 // Pixel (x, y) = first + x + 10 y.
@@ -113,15 +114,15 @@ TEST(Sheet, RectangleQuestions) {
     bool equal;
   };
   const CompareCase compares[] = {
-      {Bounds(0, 0, 2, 2), Bounds(3, 2, 2, 2), true},
-      {Bounds(0, 0, 2, 2), Bounds(2, 0, 2, 2), false},
+      {Bounds(0, 0, 2, 2), Bounds(3, 2, 2, 2), true},    {Bounds(0, 0, 2, 2), Bounds(2, 0, 2, 2), false},
       {Bounds(0, 0, 2, 2), Bounds(3, 2, 2, 1), false},  // other size
       {Bounds(0, 0, 2, 0), Bounds(4, 4, 2, 0), true},   // no rows
       {Bounds(0, 0, 2, 2), Bounds(5, 3, 2, 2), false},  // reaches out of the sheet
       {Bounds(-1, 0, 2, 2), Bounds(-1, 0, 2, 2), false},
   };
   for (const CompareCase& c : compares) {
-    EXPECT_EQ(sheet.CompareRects(c.a, c.b), c.equal) << c.a.Left << "," << c.a.Top << " / " << c.b.Left << "," << c.b.Top;
+    EXPECT_EQ(sheet.CompareRects(c.a, c.b), c.equal)
+        << c.a.Left << "," << c.a.Top << " / " << c.b.Left << "," << c.b.Top;
   }
   EXPECT_TRUE(sheet.IsRectOpaque(Bounds(0, 0, 2, 2)));
   EXPECT_FALSE(sheet.IsRectOpaque(Bounds(0, 0, 6, 1)));
@@ -152,7 +153,8 @@ TEST(Sheet, FillRectIsClipped) {
     TLumenSheet sheet;
     sheet.SetSize(3, 2);
     sheet.FillRect(c.rect, 9);
-    EXPECT_EQ(Pixels(sheet), c.pixels) << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom;
+    EXPECT_EQ(Pixels(sheet), c.pixels) << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << ","
+                                       << c.rect.Bottom;
   }
 }
 
@@ -168,12 +170,31 @@ TEST(Sheet, DrawCopiesPixelsClippedOnBothSides) {
   };
   const Case cases[] = {
       {"plain", 1, 1, Bounds(0, 0, 2, 2), false, {99, 99, 99, 99, 99, 0, 1, 99, 99, 10, 11, 99}},
-      {"transparent keeps the destination under 0", 1, 1, Bounds(0, 0, 2, 2), true,
+      {"transparent keeps the destination under 0",
+       1,
+       1,
+       Bounds(0, 0, 2, 2),
+       true,
        {99, 99, 99, 99, 99, 99, 1, 99, 99, 10, 11, 99}},
       {"source off the top left", 0, 0, Bounds(-1, -1, 3, 3), false, {99, 99, 99, 99, 99, 0, 1, 99, 99, 10, 11, 99}},
-      {"destination off the top left", -1, -2, Bounds(0, 0, 3, 3), false, {21, 22, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99}},
-      {"source off the bottom right", 2, 0, Bounds(1, 1, 5, 5), false, {99, 99, 11, 12, 99, 99, 21, 22, 99, 99, 99, 99}},
-      {"destination off the bottom right", 3, 2, Bounds(0, 0, 3, 3), false, {99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 0}},
+      {"destination off the top left",
+       -1,
+       -2,
+       Bounds(0, 0, 3, 3),
+       false,
+       {21, 22, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99}},
+      {"source off the bottom right",
+       2,
+       0,
+       Bounds(1, 1, 5, 5),
+       false,
+       {99, 99, 11, 12, 99, 99, 21, 22, 99, 99, 99, 99}},
+      {"destination off the bottom right",
+       3,
+       2,
+       Bounds(0, 0, 3, 3),
+       false,
+       {99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 0}},
       {"outside", 4, 0, Bounds(0, 0, 3, 3), false, Bytes(12, 99)},
       {"empty", 0, 0, Bounds(1, 1, 0, 2), false, Bytes(12, 99)},
   };

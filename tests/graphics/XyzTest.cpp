@@ -39,8 +39,14 @@ Bytes Inflate(const Bytes& packed, size_t expected) {
 
 // An XYZ file of the given size whose stream holds `payload` bytes of palette and pixels.
 Bytes Xyz(uint16_t width, uint16_t height, const Bytes& stream) {
-  Bytes file = {'X', 'Y', 'Z', '1', static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8)};
+  Bytes file = {'X',
+                'Y',
+                'Z',
+                '1',
+                static_cast<uint8_t>(width),
+                static_cast<uint8_t>(width >> 8),
+                static_cast<uint8_t>(height),
+                static_cast<uint8_t>(height >> 8)};
   file.insert(file.end(), stream.begin(), stream.end());
   return file;
 }
@@ -129,7 +135,8 @@ TBitmap Pattern(TPixelFormat format, int32_t width, int32_t height) {
   for (int32_t y = 0; y < height; ++y) {
     for (size_t i = 0; i < bitmap.RowBytes(); ++i) bitmap.ScanLine(y)[i] = static_cast<uint8_t>(i * 13 + y);
   }
-  for (size_t i = 0; i < 256; ++i) bitmap.Palette[i] = TPaletteEntry{static_cast<uint8_t>(i), 1, static_cast<uint8_t>(~i), 0};
+  for (size_t i = 0; i < 256; ++i)
+    bitmap.Palette[i] = TPaletteEntry{static_cast<uint8_t>(i), 1, static_cast<uint8_t>(~i), 0};
   return bitmap;
 }
 
