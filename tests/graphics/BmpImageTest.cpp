@@ -26,7 +26,7 @@ void PutLE(Bytes& out, uint64_t v, int bytes) {
 
 // A BMP with a 40-byte header, the given palette entries (blue, green, red, 0 each: i, 2i, 3i)
 // and pixel data placed right behind it.
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 4;
   int32_t height = 2;
   uint16_t bits = 8;
@@ -39,7 +39,7 @@ struct BmpSpec {
   Bytes pixels = Bytes(8, 1);
 };
 
-Bytes MakeBmp(const BmpSpec& s) {
+Bytes MakeBmp(const BmpLayout& s) {
   Bytes out = {'B', 'M'};
   const uint32_t offBits = 14 + s.infoSize + 4 * s.paletteEntries;
   PutLE(out, offBits + static_cast<uint32_t>(s.pixels.size()), 4);
@@ -123,18 +123,18 @@ INSTANTIATE_TEST_SUITE_P(Depths, BmpFromImageMagick,
 
 TEST(BmpReader, TopDownRowsReadLikeBottomUp) {
   // 24 bits, 3 x 3: each row is 9 bytes padded to 12.
-  BmpSpec spec{.width = 3, .height = 3, .bits = 24, .paletteEntries = 0, .colorsUsed = 0};
-  spec.pixels.clear();
+  BmpLayout layout{.width = 3, .height = 3, .bits = 24, .paletteEntries = 0, .colorsUsed = 0};
+  layout.pixels.clear();
   for (int row = 0; row < 3; ++row) {
-    for (int i = 0; i < 12; ++i) spec.pixels.push_back(static_cast<uint8_t>(i < 9 ? 10 * row + i : 0xEE));
+    for (int i = 0; i < 12; ++i) layout.pixels.push_back(static_cast<uint8_t>(i < 9 ? 10 * row + i : 0xEE));
   }
-  const TBitmap bottomUp = Read(MakeBmp(spec));
+  const TBitmap bottomUp = Read(MakeBmp(layout));
   Bytes flipped;
   for (int row = 2; row >= 0; --row)
-    flipped.insert(flipped.end(), spec.pixels.begin() + 12 * row, spec.pixels.begin() + 12 * row + 12);
-  spec.pixels = flipped;
-  spec.height = -3;
-  const TBitmap topDown = Read(MakeBmp(spec));
+    flipped.insert(flipped.end(), layout.pixels.begin() + 12 * row, layout.pixels.begin() + 12 * row + 12);
+  layout.pixels = flipped;
+  layout.height = -3;
+  const TBitmap topDown = Read(MakeBmp(layout));
   EXPECT_EQ(BitmapRgb(topDown), BitmapRgb(bottomUp));
   // The first stored row is the bottom one; the bitmap holds blue, green, red as stored.
   const uint8_t* bottom = bottomUp.ScanLine(2);
@@ -142,10 +142,10 @@ TEST(BmpReader, TopDownRowsReadLikeBottomUp) {
 }
 
 TEST(BmpReader, ReadsFromTheStreamPositionAndSkipsLargerHeaders) {
-  BmpSpec spec{.width = 2, .height = 1, .infoSize = 124};
-  spec.pixels = {2, 3, 0, 0};
+  BmpLayout layout{.width = 2, .height = 1, .infoSize = 124};
+  layout.pixels = {2, 3, 0, 0};
   Bytes file = {9, 9, 9};
-  const Bytes bmp = MakeBmp(spec);
+  const Bytes bmp = MakeBmp(layout);
   file.insert(file.end(), bmp.begin(), bmp.end());
   TSpanStream stream(file);
   stream.SetPosition(3);
@@ -156,17 +156,17 @@ TEST(BmpReader, ReadsFromTheStreamPositionAndSkipsLargerHeaders) {
 }
 
 TEST(BmpReader, PaletteEntriesBeyondTheFileAreBlack) {
-  BmpSpec spec{.width = 4, .height = 1, .paletteEntries = 2, .colorsUsed = 2};
-  spec.pixels = {0, 1, 2, 255};
-  const TBitmap bitmap = Read(MakeBmp(spec));
+  BmpLayout layout{.width = 4, .height = 1, .paletteEntries = 2, .colorsUsed = 2};
+  layout.pixels = {0, 1, 2, 255};
+  const TBitmap bitmap = Read(MakeBmp(layout));
   EXPECT_EQ(bitmap.Palette[1], (TPaletteEntry{3, 2, 1, 0}));
   for (size_t i = 2; i < 256; ++i) EXPECT_EQ(bitmap.Palette[i], TPaletteEntry{}) << i;
   EXPECT_EQ(BitmapIndexes(bitmap), (Bytes{0, 1, 2, 255}));
 }
 
 TEST(BmpReader, Rle8RunsAreCutAtTheirRowAndTheBitmap) {
-  BmpSpec spec{.width = 4, .height = 3, .compression = 1};
-  spec.pixels = {
+  BmpLayout layout{.width = 4, .height = 3, .compression = 1};
+  layout.pixels = {
       6, 5,              // bottom row: a run of 6 cut to the width
       0, 0,              // end of line
       0, 3, 1, 2, 3, 0,  // literal of 3 with its padding byte
@@ -175,23 +175,23 @@ TEST(BmpReader, Rle8RunsAreCutAtTheirRowAndTheBitmap) {
       0, 0, 0, 0,        // a line past the top ends the picture
       9, 9,              // never drawn
   };
-  const TBitmap bitmap = Read(MakeBmp(spec));
+  const TBitmap bitmap = Read(MakeBmp(layout));
   EXPECT_EQ(BitmapIndexes(bitmap), (Bytes{0, 0, 0, 7, 1, 2, 3, 0, 5, 5, 5, 5}));
 }
 
 TEST(BmpReader, Rle8EndOfBitmapLeavesTheRestZero) {
-  BmpSpec spec{.width = 3, .height = 2, .compression = 1};
-  spec.pixels = {3, 4, 0, 1, 3, 9};
-  EXPECT_EQ(BitmapIndexes(Read(MakeBmp(spec))), (Bytes{0, 0, 0, 4, 4, 4}));
+  BmpLayout layout{.width = 3, .height = 2, .compression = 1};
+  layout.pixels = {3, 4, 0, 1, 3, 9};
+  EXPECT_EQ(BitmapIndexes(Read(MakeBmp(layout))), (Bytes{0, 0, 0, 4, 4, 4}));
 }
 
 TEST(BmpReader, MalformedFilesAreRefused) {
   auto with = [](auto change) {
-    BmpSpec spec;
-    change(spec);
-    return MakeBmp(spec);
+    BmpLayout layout;
+    change(layout);
+    return MakeBmp(layout);
   };
-  Bytes badMagic = with([](BmpSpec&) {});
+  Bytes badMagic = with([](BmpLayout&) {});
   badMagic[1] = 'X';
   struct Case {
     const char* name;
@@ -200,37 +200,37 @@ TEST(BmpReader, MalformedFilesAreRefused) {
   };
   const Case cases[] = {
       {"magic", badMagic, "Invalid BMP Image"},
-      {"header size 20", with([](BmpSpec& s) { s.infoSize = 20; }), "Invalid BMP Image"},
-      {"header size 200", with([](BmpSpec& s) { s.infoSize = 200; }), "Invalid BMP Image"},
-      {"two planes", with([](BmpSpec& s) { s.planes = 2; }), "Invalid BMP Image"},
-      {"16 bits", with([](BmpSpec& s) { s.bits = 16; }), "Unsupported BMP Image"},
-      {"32 bits", with([](BmpSpec& s) { s.bits = 32; }), "Unsupported BMP Image"},
-      {"0 bits", with([](BmpSpec& s) { s.bits = 0; }), "Unsupported BMP Image"},
-      {"RLE4", with([](BmpSpec& s) { s.bits = 4, s.compression = 2; }), "Unsupported BMP Image"},
-      {"bit fields", with([](BmpSpec& s) { s.compression = 3; }), "Unsupported BMP Image"},
-      {"RLE8 of 24 bits", with([](BmpSpec& s) { s.bits = 24, s.compression = 1; }), "Unsupported BMP Image"},
-      {"width 0", with([](BmpSpec& s) { s.width = 0; }), "Invalid BMP Image"},
-      {"negative width", with([](BmpSpec& s) { s.width = -4; }), "Invalid BMP Image"},
-      {"height 0", with([](BmpSpec& s) { s.height = 0; }), "Invalid BMP Image"},
-      {"width above the bound", with([](BmpSpec& s) { s.width = 16385; }), "Invalid BMP Image"},
-      {"top-down height above the bound", with([](BmpSpec& s) { s.height = -16385; }), "Invalid BMP Image"},
-      {"lowest height", with([](BmpSpec& s) { s.height = INT_MIN; }), "Invalid BMP Image"},
-      {"top-down RLE8", with([](BmpSpec& s) { s.height = -2, s.compression = 1; }), "Invalid BMP Image"},
-      {"pixels inside the headers", with([](BmpSpec& s) { s.offBitsAdjust = -20; }), "Invalid BMP Image"},
-      {"pixels beyond the file", with([](BmpSpec& s) { s.offBitsAdjust = 100; }), "Invalid BMP Image"},
-      {"257 colours", with([](BmpSpec& s) { s.colorsUsed = 257; }), "Invalid BMP Image"},
-      {"pixel data cut short", with([](BmpSpec& s) { s.pixels.resize(5); }), "Invalid BMP Image"},
-      {"huge picture, no data", with([](BmpSpec& s) { s.width = 16384, s.height = 16384, s.bits = 24; }),
+      {"header size 20", with([](BmpLayout& s) { s.infoSize = 20; }), "Invalid BMP Image"},
+      {"header size 200", with([](BmpLayout& s) { s.infoSize = 200; }), "Invalid BMP Image"},
+      {"two planes", with([](BmpLayout& s) { s.planes = 2; }), "Invalid BMP Image"},
+      {"16 bits", with([](BmpLayout& s) { s.bits = 16; }), "Unsupported BMP Image"},
+      {"32 bits", with([](BmpLayout& s) { s.bits = 32; }), "Unsupported BMP Image"},
+      {"0 bits", with([](BmpLayout& s) { s.bits = 0; }), "Unsupported BMP Image"},
+      {"RLE4", with([](BmpLayout& s) { s.bits = 4, s.compression = 2; }), "Unsupported BMP Image"},
+      {"bit fields", with([](BmpLayout& s) { s.compression = 3; }), "Unsupported BMP Image"},
+      {"RLE8 of 24 bits", with([](BmpLayout& s) { s.bits = 24, s.compression = 1; }), "Unsupported BMP Image"},
+      {"width 0", with([](BmpLayout& s) { s.width = 0; }), "Invalid BMP Image"},
+      {"negative width", with([](BmpLayout& s) { s.width = -4; }), "Invalid BMP Image"},
+      {"height 0", with([](BmpLayout& s) { s.height = 0; }), "Invalid BMP Image"},
+      {"width above the bound", with([](BmpLayout& s) { s.width = 16385; }), "Invalid BMP Image"},
+      {"top-down height above the bound", with([](BmpLayout& s) { s.height = -16385; }), "Invalid BMP Image"},
+      {"lowest height", with([](BmpLayout& s) { s.height = INT_MIN; }), "Invalid BMP Image"},
+      {"top-down RLE8", with([](BmpLayout& s) { s.height = -2, s.compression = 1; }), "Invalid BMP Image"},
+      {"pixels inside the headers", with([](BmpLayout& s) { s.offBitsAdjust = -20; }), "Invalid BMP Image"},
+      {"pixels beyond the file", with([](BmpLayout& s) { s.offBitsAdjust = 100; }), "Invalid BMP Image"},
+      {"257 colours", with([](BmpLayout& s) { s.colorsUsed = 257; }), "Invalid BMP Image"},
+      {"pixel data cut short", with([](BmpLayout& s) { s.pixels.resize(5); }), "Invalid BMP Image"},
+      {"huge picture, no data", with([](BmpLayout& s) { s.width = 16384, s.height = 16384, s.bits = 24; }),
        "Invalid BMP Image"},
-      {"RLE8 literal cut short", with([](BmpSpec& s) {
+      {"RLE8 literal cut short", with([](BmpLayout& s) {
          s.compression = 1, s.pixels = {0, 4, 1, 2};
        }),
        "Invalid BMP Image"},
-      {"RLE8 move cut short", with([](BmpSpec& s) {
+      {"RLE8 move cut short", with([](BmpLayout& s) {
          s.compression = 1, s.pixels = {0, 2, 1};
        }),
        "Invalid BMP Image"},
-      {"RLE8 odd byte", with([](BmpSpec& s) {
+      {"RLE8 odd byte", with([](BmpLayout& s) {
          s.compression = 1, s.pixels = {2, 1, 0};
        }),
        "Invalid BMP Image"},
@@ -240,7 +240,7 @@ TEST(BmpReader, MalformedFilesAreRefused) {
 }
 
 TEST(BmpReader, EveryPrefixOfAFileFailsCleanly) {
-  const Bytes file = MakeBmp(BmpSpec{});
+  const Bytes file = MakeBmp(BmpLayout{});
   ASSERT_EQ(ReadError(file), "");
   for (size_t n = 0; n < file.size(); ++n) {
     EXPECT_NE(ReadError(Bytes(file.begin(), file.begin() + static_cast<long>(n))), "") << n;
@@ -248,9 +248,9 @@ TEST(BmpReader, EveryPrefixOfAFileFailsCleanly) {
 }
 
 TEST(BmpReader, LastRowMayLackItsPadding) {
-  BmpSpec spec{.width = 3, .height = 2};
-  spec.pixels = {1, 2, 3, 0, 4, 5, 6};
-  EXPECT_EQ(BitmapIndexes(Read(MakeBmp(spec))), (Bytes{4, 5, 6, 1, 2, 3}));
+  BmpLayout layout{.width = 3, .height = 2};
+  layout.pixels = {1, 2, 3, 0, 4, 5, 6};
+  EXPECT_EQ(BitmapIndexes(Read(MakeBmp(layout))), (Bytes{4, 5, 6, 1, 2, 3}));
 }
 
 }  // namespace

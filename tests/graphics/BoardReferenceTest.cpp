@@ -87,7 +87,7 @@ void RefDraw(RefBoard& board, int32_t x, int32_t y, const TLumenSheet& sheet, co
   }
 }
 
-// The proportional clip as written down for stretching.
+// The proportional clip of stretching, step by step.
 void ProportionalClip(int64_t& pos, int64_t& len, int64_t limit, int64_t& partnerPos, int64_t& partnerLen) {
   if (pos < 0) {
     const int64_t oldLen = len;
