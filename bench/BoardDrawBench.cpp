@@ -82,7 +82,7 @@ void BM_ZoomDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomDraw)->DenseRange(0, 3);
 
-// Items: the board pixels of the bounding box, of which about half hold the picture.
+// Items: the source pixels, about as many as are drawn.
 void BM_RotateDraw(benchmark::State& state) {
   Fixture& f = Shared();
   SetMode(f.picture, state.range(0));
