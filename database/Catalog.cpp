@@ -99,18 +99,6 @@ void WriteChunkHeader(TStream& stream, int32_t id, size_t length) {
   WriteVarInt(stream, static_cast<uint32_t>(length), false);
 }
 
-// Runs load on a stream bounded to [start, start + length) of stream.
-template <class Load>
-void LoadBounded(TStream& stream, int64_t start, int32_t length, Load&& load) {
-  if (const uint8_t* memory = stream.Memory()) {
-    TSpanStream window(std::span<const uint8_t>(memory + start, static_cast<size_t>(length)));
-    load(window);
-  } else {
-    TStreamWindow window(stream, start, length);
-    load(window);
-  }
-}
-
 }  // namespace
 
 const TCatalogFields& TCatalogBaseItem::Fields() const {

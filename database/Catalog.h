@@ -104,6 +104,19 @@ private:
   std::vector<std::unique_ptr<TCatalogItem>> items_;
 };
 
+// Runs load on the bytes [start, start + length) of stream as a stream of their own, so that a
+// malformed body cannot read into what follows it. length must not reach past the end of stream.
+template <class Load>
+void LoadBounded(TStream& stream, int64_t start, int32_t length, Load&& load) {
+  if (const uint8_t* memory = stream.Memory()) {
+    TSpanStream window(std::span<const uint8_t>(memory + start, static_cast<size_t>(length)));
+    load(window);
+  } else {
+    TStreamWindow window(stream, start, length);
+    load(window);
+  }
+}
+
 template <class T>
 std::unique_ptr<TCatalogItem> CreateCatalogItem(int32_t id) {
   return std::make_unique<T>(id);
