@@ -4,7 +4,9 @@
 
 #include <fstream>
 
+#include "database/DataBaseObj.h"
 #include "database/LD_Map.h"
+#include "database/RuntimeData.h"
 #include "tests/database/RecordTestUtil.h"
 #include "tests/support/GameFolderFixture.h"
 
@@ -200,6 +202,21 @@ TEST_F(MapTreeFileTest, LoadingAgainDeletesTheTemporaryCopiesOfTheEntriesHeld) {
 TEST_F(MapTreeFileTest, MissingFileRaisesTheOpenError) {
   TLcfMapTree tree;
   EXPECT_THROW(tree.Load(), EFOpenError);
+}
+
+TEST_F(MapTreeFileTest, TheSmallestGameLoads) {
+  test::WriteSmallestGame(GamePath(""));
+  TLcfDataBase database;
+  database.Load();
+  EXPECT_EQ(database.LcfPlayer.Count(), 1);
+  TLcfMapTree tree;
+  tree.Load();
+  const int32_t start = tree.StartPosition.GetMapID(0);
+  EXPECT_EQ(tree.GetByID(start)->Type, TLcfMapTreeItem::kMap);
+  TLcfMap map(0, &database.LcfChipSet);
+  map.LoadMap(start);
+  EXPECT_EQ(map.LowerLayer.Tiles.size(), 300u);
+  EXPECT_TRUE(IsFullPackage());
 }
 
 }  // namespace
