@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/AudioDevice.h"
 #include "platform/MidiOut.h"
@@ -192,6 +194,29 @@ TEST(AudioDevice, OpensTheSystemOutputOrRunsSilently) {
   auto buffer = device->CreateBuffer(Pcm(2, 16, 22050), Constant16(2205, {100, -100}));
   buffer->Play(true);
   const int id = device->AddStream([](float*, int) {});
+  device->RemoveStream(id);
+  buffer.reset();
+  device.reset();
+}
+
+TEST(AudioDevice, WithoutAnyOutputPlaysSilently) {
+  // A driver SDL does not know stands for a machine where no output can be opened.
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = driver ? driver : "";
+  setenv("SDL_AUDIODRIVER", "kestrel-no-such-driver", 1);
+  auto device = AudioDevice::Open();
+  if (driver) {
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->HasOutput());
+  EXPECT_EQ(device->SampleRate(), AudioDevice::kDefaultRate);
+  auto buffer = device->CreateBuffer(Pcm(1, 16, 22050), Constant16(2205, {100}));
+  buffer->Play(true);
+  EXPECT_EQ(buffer->GetStatus(), SoundBuffer::kStatusPlaying | SoundBuffer::kStatusLooping);
+  const int id = device->AddStream([](float* out, int frames) { std::fill(out, out + 2 * frames, 0.1f); });
   device->RemoveStream(id);
   buffer.reset();
   device.reset();

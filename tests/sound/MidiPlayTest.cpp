@@ -261,6 +261,29 @@ TEST_F(MidiPlayerTest, FadesVolumeAndPan) {
   EXPECT_EQ(player->FadeLevel(), 100);
 }
 
+// The game fades music out, then starts the next song and fades that out as well.
+TEST_F(MidiPlayerTest, SecondFadeOutAfterPlayStartsFromFullVolume) {
+  LoadAndPlay(kOneNote);
+  clock.Advance(200);
+  player->FadeOut(1000);
+  clock.Advance(1100);
+  EXPECT_EQ(player->FadeLevel(), 0);
+
+  recorder->Clear();
+  player->Play();
+  clock.Advance(200);
+  auto lastVolume = [&] {
+    const auto volumes =
+        Where(Sent(), [](const Message& m) { return IsControl(m, 7) && (Status(m) & 0x0F) == 0; });
+    return volumes.empty() ? -1 : Data2(volumes.back());
+  };
+  EXPECT_EQ(lastVolume(), 100);
+  player->FadeOut(1000);
+  clock.Advance(500);
+  EXPECT_EQ(player->FadeLevel(), 50);
+  EXPECT_EQ(lastVolume(), 50);
+}
+
 TEST_F(MidiPlayerTest, SystemExclusiveDuringPlayOnePerTick) {
   LoadAndPlay(
       "1, 0, Note_on_c, 0, 60, 100\n"
