@@ -27,7 +27,13 @@ void TLcfBaseEventPageItem::SaveToStream(TStream& stream) const {
 }
 
 void TLcfBaseEventPageItem::DecodeScript() {
-  const size_t length = std::min(static_cast<size_t>(std::max(ScriptLength, 0)), Script.size());
+  const size_t length = static_cast<size_t>(std::max(ScriptLength, 0));
+  if (length > Script.size()) {
+    // The length claims bytes the blob lacks: the script is broken, so it runs nothing.
+    Lines.Clear();
+    Lines.EnsureEndLine();
+    return;
+  }
   try {
     Lines.Decode(std::span<const uint8_t>(Script.data(), length));
   } catch (...) {
@@ -50,8 +56,10 @@ TCatalogField TLcfBaseEventPageItem::ScriptLengthField(int32_t id) {
   return field::Int<&TLcfBaseEventPageItem::ScriptLength>(id, 4, 0);
 }
 
+// Not paired with ScriptLength: a length that claims more than the blob must survive the load so
+// that DecodeScript sees it. EncodeScript keeps both equal before every save.
 TCatalogField TLcfBaseEventPageItem::ScriptField(int32_t id) {
-  return field::Block<&TLcfBaseEventPageItem::Script, &TLcfBaseEventPageItem::ScriptLength>(id);
+  return field::Block<&TLcfBaseEventPageItem::Script>(id);
 }
 
 }  // namespace kestrel

@@ -20,9 +20,10 @@ public:
   // Encodes the script, then writes the chunk list.
   void SaveToStream(TStream& stream) const override;
 
-  // Script (its first ScriptLength bytes, never more than it holds) into Lines. A script that
-  // decodes to no line, or lacks the end line, gets the end line appended. A blob that ends
-  // inside a line raises EReadError and leaves Lines holding only the end line.
+  // The first ScriptLength bytes of Script into Lines. A script that decodes to no line, or lacks
+  // the end line, gets the end line appended. A ScriptLength beyond the bytes Script holds leaves
+  // only the end line. A blob that ends inside a line raises EReadError and leaves Lines holding
+  // only the end line.
   void DecodeScript();
   // Lines into a fresh Script, always ending with the end line; ScriptLength := its size.
   void EncodeScript() const;

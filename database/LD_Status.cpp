@@ -9,8 +9,8 @@ const TCatalogFields& TLcfStatusItem::Fields() const {
   static const TCatalogFields fields{
       field::String<&T::Name>(1),
       field::Fixed<&T::Field2>(2),
-      field::IntAlways<&T::Field3>(3, 6).OmitIf<&T::Field3IsInitial>(),
-      field::IntAlways<&T::Priority>(4, 50).OmitIf<&T::PriorityIsInitial>(),
+      field::Int<&T::Field3>(3, 6),
+      field::Int<&T::Priority>(4, 50),
       field::Fixed<&T::Restriction>(5),
       field::Int<&T::Field11>(11, 100),
       field::Int<&T::Field12>(12, 80),
@@ -70,10 +70,6 @@ void TLcfStatusItem::LoadFromStream(TStream& stream) {
     Field54.clear();
   }
 }
-
-bool TLcfStatusItem::Field3IsInitial() const { return Field3 == InitialField3(); }
-
-bool TLcfStatusItem::PriorityIsInitial() const { return Priority == InitialPriority(); }
 
 TLcfStatusItem* TLcfStatus::GetByID(int32_t id) const {
   return FindOrRaise(*this, id, "Event script referenced a condition that does not exist.");

@@ -7,7 +7,9 @@
 
 namespace kestrel {
 
-// Condition 1 (the incapacitating one) has initial values of its own.
+// Condition 1 (the incapacitating one) has initial values of its own for chunks 2-5. The writer
+// still leaves chunks 3 and 4 out at 6 and 50, so condition 1 reads such values back as 5 and 100:
+// files written by the authoring tool rely on that.
 class TLcfStatusItem : public TCatalogItem {
 public:
   explicit TLcfStatusItem(int32_t id = 0) : TCatalogItem(id) { Initialize(); }
@@ -15,11 +17,6 @@ public:
   void Initialize() override;
   // Condition 1 drops chunks 53 and 54 after every load.
   void LoadFromStream(TStream& stream) override;
-
-  // Chunks 3 and 4 are left out only when they hold this record's own initial value, so condition
-  // 1 keeps a 6 or a 50 through saving and Assign.
-  bool Field3IsInitial() const;
-  bool PriorityIsInitial() const;
 
   uint8_t Field2 = 0;
   int32_t Field3 = 0;
@@ -62,10 +59,6 @@ public:
   int32_t Field66 = 0;
   int32_t Field67 = 0;
   int32_t Field68 = 0;
-
-private:
-  int32_t InitialField3() const { return ID == 1 ? 5 : 6; }
-  int32_t InitialPriority() const { return ID == 1 ? 100 : 50; }
 };
 
 class TLcfStatus : public TCatalogOf<TLcfStatusItem> {

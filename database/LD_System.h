@@ -39,7 +39,7 @@ public:
   void Initialize() override;
   // Increments SaveCount, then writes the chunk list.
   void SaveToStream(TStream& stream) const override;
-  // Copying from another system record leaves both save counts as they are.
+  // Copying from another system record takes its save count without counting a save of it.
   void Assign(const TCatalogBaseItem& source) override;
 
   // Hero ID of starting party slot index (0-based), 0 outside 0..PartyCount-1.

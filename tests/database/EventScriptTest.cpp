@@ -218,6 +218,8 @@ TEST(EventPageScript, EmptyOrInconsistentScriptsDecodeToTheEndLine) {
       {"16 00 00", "an empty blob"},
       {"15 01 00 16 04 01 00 00 00 00", "a length of 0 takes none of the blob"},
       {"15 05 8F FF FF FF 7F 16 04 01 00 00 00 00", "a negative length"},
+      {"15 01 1E 16 04 05 00 00 00 00", "a length beyond a blob of whole lines"},
+      {"15 01 05 16 04 00 00 00 00 00", "a length one byte beyond the blob"},
   };
   for (const auto& c : cases) {
     TLcfCommonEventItem item;
@@ -229,19 +231,20 @@ TEST(EventPageScript, EmptyOrInconsistentScriptsDecodeToTheEndLine) {
 }
 
 TEST(EventPageScript, DecodingTakesNoMoreThanTheBlobHolds) {
-  // The length claims 30 bytes; the blob holds one whole line. Decoding stops at the blob's end
-  // and the end line is added.
+  // The length claims 30 bytes; the blob holds one whole line. The script is broken: it keeps only
+  // the end line, and is saved so.
   TLcfCommonEventItem item;
   LoadHex(item, "15 01 1E 16 04 05 00 00 00 00");
+  ASSERT_EQ(item.Lines.Count(), 1);
+  EXPECT_TRUE(item.Lines.Lines(0)->IsEndOfScript());
+  EXPECT_EQ(SavedHex(item), Hex("0B 01 05 15 01 04 16 04 00 00 00 00 00"));
+
+  // The length is shorter than the blob: only that many bytes are decoded, and the end line added.
+  LoadHex(item, "15 01 04 16 08 05 00 00 00 06 00 00 00 00");
   ASSERT_EQ(item.Lines.Count(), 2);
   EXPECT_EQ(item.Lines.Lines(0)->Code, 5);
   EXPECT_TRUE(item.Lines.Lines(1)->IsEndOfScript());
   EXPECT_EQ(SavedHex(item), Hex("0B 01 05 15 01 08 16 08 05 00 00 00 00 00 00 00 00"));
-
-  // The length is shorter than the blob: only that many bytes are decoded.
-  LoadHex(item, "15 01 04 16 08 05 00 00 00 06 00 00 00 00");
-  ASSERT_EQ(item.Lines.Count(), 2);
-  EXPECT_EQ(item.Lines.Lines(0)->Code, 5);
 }
 
 TEST(EventPageScript, BlobEndingInsideALineFailsTheLoad) {

@@ -87,35 +87,42 @@ TEST(Condition, ConditionOneHasItsOwnInitialValues) {
     EXPECT_EQ(condition->Field35, 100);
     EXPECT_EQ(condition->BattlerPose, 6);
   }
-  EXPECT_EQ(SavedHex(*conditions.GetByID(1)), Hex("02 01 01 05 01 01 00"));
+  EXPECT_EQ(SavedHex(*conditions.GetByID(1)), Hex("02 01 01 03 01 05 04 01 64 05 01 01 00"));
   EXPECT_EQ(SavedHex(*conditions.GetByID(2)), Hex("02 01 00 05 01 00 00"));
 }
 
-TEST(Condition, ValuesEqualToAnotherConditionsDefaultsSurviveSavingAndAssign) {
-  // Condition 1 starts at 5 and 100: a 6 or a 50 is written, so it does not come back as 5 or 100.
+TEST(Condition, ChunksThreeAndFourAreLeftOutAtSixAndFiftyForEveryCondition) {
+  // Condition 1 starts at 5 and 100, but the writer omits 6 and 50 as for any condition: a
+  // condition 1 holding them reads back as 5 and 100, through a file and through Assign alike.
   const struct {
     int32_t id, field3, priority;
     const char* golden;
+    int32_t readField3, readPriority;
   } cases[] = {
-      {1, 6, 50, "02 01 01 03 01 06 04 01 32 05 01 01 00"},
-      {1, 5, 100, "02 01 01 05 01 01 00"},
-      {2, 5, 100, "02 01 00 03 01 05 04 01 64 05 01 00 00"},
-      {2, 6, 50, "02 01 00 05 01 00 00"},
+      {1, 6, 50, "02 01 01 05 01 01 00", 5, 100},
+      {1, 5, 100, "02 01 01 03 01 05 04 01 64 05 01 01 00", 5, 100},
+      {1, 7, 0, "02 01 01 03 01 07 04 01 00 05 01 01 00", 7, 0},
+      {2, 5, 100, "02 01 00 03 01 05 04 01 64 05 01 00 00", 5, 100},
+      {2, 6, 50, "02 01 00 05 01 00 00", 6, 50},
   };
   for (const auto& c : cases) {
     TLcfStatusItem condition(c.id);
     condition.Field3 = c.field3;
     condition.Priority = c.priority;
-    EXPECT_EQ(SavedHex(condition), Hex(c.golden)) << c.id;
+    EXPECT_EQ(SavedHex(condition), Hex(c.golden)) << c.id << " " << c.field3;
+    TLcfStatusItem loaded(c.id);
+    LoadHex(loaded, c.golden);
+    EXPECT_EQ(loaded.Field3, c.readField3) << c.id << " " << c.field3;
+    EXPECT_EQ(loaded.Priority, c.readPriority) << c.id << " " << c.field3;
     TLcfStatusItem copy(c.id);
     copy.Assign(condition);
-    EXPECT_EQ(copy.Field3, c.field3) << c.id;
-    EXPECT_EQ(copy.Priority, c.priority) << c.id;
+    EXPECT_EQ(copy.Field3, c.readField3) << c.id << " " << c.field3;
+    EXPECT_EQ(copy.Priority, c.readPriority) << c.id << " " << c.field3;
   }
-  // What stored files rely on: condition 1 without chunk 3 reads 5.
+  // Chunk 3 holding 6 explicitly is read as stored.
   TLcfStatusItem first(1);
-  LoadHex(first, "00");
-  EXPECT_EQ(first.Field3, 5);
+  LoadHex(first, "03 01 06 00");
+  EXPECT_EQ(first.Field3, 6);
 }
 
 TEST(Condition, ConditionOneDropsChunks53And54AfterLoading) {

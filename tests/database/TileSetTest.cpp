@@ -89,6 +89,18 @@ TEST(ChipSet, DefaultTablesAreOmittedAndReadBack) {
   EXPECT_EQ(chips.UpperPassage[0], 31);
   EXPECT_EQ(chips.GetUpperPassage(10001), 15);
   EXPECT_EQ(SavedHex(chips), Hex("00"));
+  // The writer is told there is no field; the reader still takes the table.
+  const struct {
+    int32_t id, size;
+  } tables[] = {{3, 324}, {4, 162}, {5, 144}};
+  for (const auto& t : tables) {
+    TCatalogVarData var;
+    chips.GetVarData(t.id, var, false);
+    EXPECT_EQ(var.Kind, fkNone) << t.id;
+    chips.GetVarData(t.id, var, true);
+    EXPECT_EQ(var.Kind, fkFixedBlock) << t.id;
+    EXPECT_EQ(var.Size, t.size) << t.id;
+  }
 
   // Entry 0 of the upper table is not looked at: a changed star flag alone is not written.
   chips.UpperPassage[0] = 15;
