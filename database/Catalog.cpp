@@ -114,7 +114,8 @@ void TCatalogBaseItem::GetVarData(int32_t id, TCatalogVarData& varData, bool for
   void* data = f->Address(*this);
   switch (f->Kind) {
     case fkInteger:
-      varData.SetInt(data, f->IntDefault);
+      // An always-written integer has no omitted value: answered as the setter-less default.
+      varData.SetInt(data, f->AlwaysWrite ? 2147483647 : f->IntDefault);
       break;
     case fkByte:
       varData.SetBool(data, f->ByteDefault);
@@ -315,7 +316,11 @@ size_t TCatalog::IndexOfOrCreate(int32_t id) {
 
 TCatalogItem* TCatalog::GetOrCreate(int32_t id) { return items_[IndexOfOrCreate(id)].get(); }
 
-TCatalogItem* TCatalog::AddNext() { return GetOrCreate(items_.empty() ? 1 : items_.back()->ID + 1); }
+TCatalogItem* TCatalog::AddNext() {
+  if (items_.empty()) return GetOrCreate(1);
+  // 32-bit arithmetic: after the largest ID comes the smallest (an ID read from a file may be either).
+  return GetOrCreate(static_cast<int32_t>(static_cast<uint32_t>(items_.back()->ID) + 1u));
+}
 
 void TCatalog::Delete(int32_t id) {
   auto it = std::find_if(items_.begin(), items_.end(), [id](const auto& item) { return item->ID == id; });

@@ -52,6 +52,29 @@ TEST(ChunkList, RecordAtItsDefaultsIsOneZeroByte) {
   EXPECT_EQ(item.Value, 1);
 }
 
+class TAlwaysInt : public TCatalogItem {
+public:
+  explicit TAlwaysInt(int32_t id = 0) : TCatalogItem(id) { Initialize(); }
+  const TCatalogFields& Fields() const override {
+    static const TCatalogFields fields{field::IntAlways<&TAlwaysInt::Always>(1, 5), field::Int<&TAlwaysInt::Usual>(2, 5)};
+    return fields;
+  }
+  int32_t Always = 0;
+  int32_t Usual = 0;
+};
+
+TEST(ChunkList, AlwaysWrittenIntegerIsDescribedWithoutAnOmittedValue) {
+  TAlwaysInt item;
+  EXPECT_EQ(Saved(item), "01 01 05 00");
+  // The descriptor must not promise an omission the writer does not make.
+  TCatalogVarData var;
+  item.GetVarData(1, var, false);
+  EXPECT_EQ(var.Kind, fkInteger);
+  EXPECT_EQ(var.IntDefault, 2147483647);
+  item.GetVarData(2, var, false);
+  EXPECT_EQ(var.IntDefault, 5);
+}
+
 TEST(ChunkList, DefaultSampleWritesOnlyWhatItsTableRequires) {
   TSample sample;
   // B (initial 2, omitted at 1), the always-written label, the block, the nested catalog and item.
@@ -109,6 +132,16 @@ TEST(ChunkList, EveryKindRoundTripsByteForByte) {
   EXPECT_EQ(loaded.Name, "Zed");
   EXPECT_EQ(loaded.Hidden, 0);
   EXPECT_EQ(Saved(loaded), ToHex(HexBytes(golden)));
+}
+
+TEST(ChunkList, StringChunkKeepsBytesAbove127) {
+  TLeaf leaf;
+  leaf.Name = "\x83\x65\x83\x58\xE9\xFF";  // Shift-JIS テス, then two Western bytes
+  const std::string golden = "02 06 83 65 83 58 E9 FF 00";
+  EXPECT_EQ(Saved(leaf), golden);
+  TLeaf loaded;
+  Load(loaded, golden);
+  EXPECT_EQ(loaded.Name, leaf.Name);
 }
 
 TEST(ChunkList, InitialValueDiffersFromOmittedValue) {
@@ -258,6 +291,15 @@ TEST(Catalog, ListOperations) {
   TCatalogOf<TLeaf> copy;
   copy.Assign(catalog);
   EXPECT_EQ(Saved(copy), Saved(catalog));
+}
+
+TEST(Catalog, AddNextAfterTheLargestIdWraps) {
+  TCatalogOf<TLeaf> catalog;
+  Load(catalog, "01 87 FF FF FF 7F 00");  // one item with ID 2147483647
+  EXPECT_EQ(catalog.AddNext()->ID, INT32_MIN);
+  ASSERT_EQ(catalog.Count(), 2);
+  EXPECT_EQ(catalog.Items(0)->ID, INT32_MIN);  // still in ID order
+  EXPECT_EQ(catalog.Find(INT32_MIN), catalog.Items(0));
 }
 
 TEST(Catalog, TruncatedStreamAtEveryOffsetFailsAndLeavesItEmpty) {
