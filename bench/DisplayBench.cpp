@@ -57,8 +57,12 @@ void BM_FramePacing(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> frameMs;
     frameMs.reserve(kFrames);
+    // Half a second first, so that mapping the window does not count as a slow first frame.
     display.draw.ResetTiming();
-    display.draw.WaitFrame();
+    for (int i = 0; i < 30; ++i) {
+      display.draw.Present();
+      display.draw.WaitFrame();
+    }
     const double cpuStart = CpuSeconds();
     const auto start = Clock::now();
     auto last = start;
