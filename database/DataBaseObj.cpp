@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 
 #include "database/DataFileHeader.h"
 #include "database/Folders.h"
@@ -22,18 +23,14 @@ TLcfDataBase::TLcfDataBase() : LcfBattle(&LcfGround) {
 void TLcfDataBase::ResetCatalog(TCatalog& catalog, int32_t count) { catalog.Reset(count); }
 
 void TLcfDataBase::Reset() {
-  for (TCatalog* catalog : {static_cast<TCatalog*>(&LcfPlayer), static_cast<TCatalog*>(&LcfJob),
-                            static_cast<TCatalog*>(&LcfSkill), static_cast<TCatalog*>(&LcfItem),
-                            static_cast<TCatalog*>(&LcfMonster), static_cast<TCatalog*>(&LcfMonGroup),
-                            static_cast<TCatalog*>(&LcfGround), static_cast<TCatalog*>(&LcfAttrib),
-                            static_cast<TCatalog*>(&LcfStatus), static_cast<TCatalog*>(&LcfAnimation),
-                            static_cast<TCatalog*>(&LcfChipSet)}) {
+  using Catalogs = std::initializer_list<TCatalog*>;
+  for (TCatalog* catalog : Catalogs{&LcfPlayer, &LcfJob, &LcfSkill, &LcfItem, &LcfMonster, &LcfMonGroup, &LcfGround,
+                                    &LcfAttrib, &LcfStatus, &LcfAnimation, &LcfChipSet}) {
     ResetCatalog(*catalog, 1);
   }
   LcfVocabulary.Initialize();
   LcfSystem.Initialize();
-  for (TCatalog* catalog : {static_cast<TCatalog*>(&LcfSwitch), static_cast<TCatalog*>(&LcfVariable),
-                            static_cast<TCatalog*>(&LcfCommonEvent), static_cast<TCatalog*>(&LcfAnimation2)}) {
+  for (TCatalog* catalog : Catalogs{&LcfSwitch, &LcfVariable, &LcfCommonEvent, &LcfAnimation2}) {
     ResetCatalog(*catalog, 1);
   }
   LcfBattle.Initialize();

@@ -1,10 +1,8 @@
 #include "tests/support/GameFolderWriter.h"
 
-#include <fstream>
-#include <stdexcept>
-
 #include "database/DataFileHeader.h"
 #include "database/StreamUtils.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrel::test {
 
@@ -101,11 +99,8 @@ void TGameFolderWriter::AddFile(std::string relative, std::vector<uint8_t> bytes
 }
 
 void TGameFolderWriter::WriteFile(std::string_view relative, const std::vector<uint8_t>& bytes) const {
-  const auto path = folder_ / relative;
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  WriteFileBytes(folder_ / relative,
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void TGameFolderWriter::Write() const {

@@ -25,6 +25,8 @@ private:
   std::filesystem::path path_;
 };
 
+// Writes a file, creating its folders; raises when it cannot.
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 // "01 0A ff" -> bytes; spaces ignored.
 std::vector<uint8_t> HexBytes(std::string_view hex);
