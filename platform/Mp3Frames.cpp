@@ -98,6 +98,9 @@ bool StartsAsMp3(std::span<const uint8_t> bytes) {
     at += tag;
     tagged = true;
   }
+  if (tagged) {
+    while (at < bytes.size() && bytes[at] == 0) ++at;  // padding some taggers leave after the tag
+  }
   const std::optional<FrameHeader> first = ReadHeader(bytes, at);
   if (!first) return false;
   const int needed = tagged ? 1 : IsInfoFrame(bytes, at, *first) ? 2 : 3;

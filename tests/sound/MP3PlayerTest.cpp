@@ -188,9 +188,16 @@ TEST_F(MP3PlayerTest, PlaysWhatLameMakes) {
       {"two-frames.mp3", "-r 44100 -c 2 -b 16", 0.01, "-t"},
       {"two-frames-id3v1.mp3", "-r 44100 -c 2 -b 16", 0.01, "-t --id3v1-only --tt Title"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    player.Play(MakeMp3(dir, c.name, c.sox, c.seconds, c.lame));
+  std::vector<std::filesystem::path> files;
+  for (const auto& c : cases) files.push_back(MakeMp3(dir, c.name, c.sox, c.seconds, c.lame));
+  // Zero bytes that a tagger left behind the ID3v2 tag.
+  auto padded = test::ReadFileBytes(files[1]);
+  const size_t tagEnd = 10 + ((padded[6] << 21) | (padded[7] << 14) | (padded[8] << 7) | padded[9]);
+  padded.insert(padded.begin() + static_cast<long>(tagEnd), 300, 0);
+  files.push_back(dir.Write("id3v2-then-zeros.mp3", padded));
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    player.Play(file);
     EXPECT_TRUE(player.Playing());
     EXPECT_GT(test::ChannelRms(test::RenderFrames(*device, 11025), 0), 0.01);
   }
