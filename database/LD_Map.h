@@ -74,7 +74,8 @@ public:
   virtual void SaveToFile(const std::string& name);
   // The game folder's "Map%.4d.Imu", then ID := id.
   void LoadMap(int32_t id);
-  // Deletes this map's copy in the temporary folder "KESTREL_TEMP", then ID := id.
+  // Deletes this map's copy in the temporary folder "KESTREL_TEMP", then ID := id. Never fails:
+  // without a usable private temporary folder there is no copy to delete.
   void DeleteTempCopy(int32_t id);
 
   uint8_t Modified = 0;

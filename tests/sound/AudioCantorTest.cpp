@@ -151,6 +151,7 @@ TEST_F(CantorTest, MusicIsRoutedByFirstBytesThenExtension) {
   const auto midiNamedWav = copy(midi, "midi.wav");
   const auto upperMp3 = copy(mp3, "LOUD.MP3");
   const auto text = dir.Write("notes.ogg", "just some text");
+  const auto library = copy(test::LoadedLibrary("libmpg123.so"), "library.mp3");
   enum Player { kNone, kMidi, kWave, kMp3 };
   const struct {
     const std::filesystem::path* file;
@@ -158,7 +159,7 @@ TEST_F(CantorTest, MusicIsRoutedByFirstBytesThenExtension) {
     Player player;
   } cases[] = {
       {&midi, -1, kMidi}, {&wave, -1, kWave},      {&mp3, -1, kMp3},   {&waveNamedMp3, -1, kWave},
-      {&midiNamedWav, -1, kMidi}, {&upperMp3, -1, kMp3}, {&text, 0, kNone},
+      {&midiNamedWav, -1, kMidi}, {&upperMp3, -1, kMp3}, {&text, 0, kNone}, {&library, 0, kNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file->filename().string());
