@@ -62,7 +62,9 @@ void BM_LibraryMixTenMilliseconds(benchmark::State& state) {
   if (!facade.InitMidi() || !facade.InitWave()) state.SkipWithError("no output");
   for (int slot = 0; slot < 16; ++slot) {
     const auto file = bench::WriteSine("kestrel-bench-slot" + std::to_string(slot) + ".wav", 10, 200 + 50 * slot);
-    for (int voice = 0; voice < 4; ++voice) facade.PlaySoundEx(file.string(), 90 - voice * 10, 100 + voice * 7, slot * 6);
+    for (int voice = 0; voice < 4; ++voice) {
+      facade.PlaySoundEx(file.string(), 90 - voice * 10, 100 + voice * 7, slot * 6);
+    }
   }
   facade.PlayMusic(bench::DenseSong().string());
   clock.Advance(200);  // past the start-up stages

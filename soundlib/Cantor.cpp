@@ -41,7 +41,9 @@ int32_t Ask(F&& operation) {
 // The name is copied into a string of our own; a null name answers 0.
 template <typename F>
 int32_t AskWithName(const char* fileName, F&& operation) {
-  return WithFacade([&](TAudioCantor& facade) { return fileName ? Truth(operation(facade, std::string(fileName))) : 0; });
+  return WithFacade([&](TAudioCantor& facade) {
+    return fileName ? Truth(operation(facade, std::string(fileName))) : 0;
+  });
 }
 
 int32_t Create() {
@@ -105,7 +107,9 @@ int32_t CantorFadeInMusic(int32_t ms) { return Ask([&](TAudioCantor& f) { return
 int32_t CantorFadeOutMusic(int32_t ms) { return Ask([&](TAudioCantor& f) { return f.FadeOutMusic(ms); }); }
 int32_t CantorSetMusicVolume(int32_t volume) { return Ask([&](TAudioCantor& f) { return f.SetMusicVolume(volume); }); }
 int32_t CantorSetMusicSpeed(int32_t tempo) { return Ask([&](TAudioCantor& f) { return f.SetMusicSpeed(tempo); }); }
-int32_t CantorSetMusicPanpot(int32_t balance) { return Ask([&](TAudioCantor& f) { return f.SetMusicPanpot(balance); }); }
+int32_t CantorSetMusicPanpot(int32_t balance) {
+  return Ask([&](TAudioCantor& f) { return f.SetMusicPanpot(balance); });
+}
 
 int32_t CantorPlayMusic(const char* fileName) {
   return AskWithName(fileName, [](TAudioCantor& f, const std::string& name) { return f.PlayMusic(name); });
