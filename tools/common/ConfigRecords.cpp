@@ -62,6 +62,11 @@ std::optional<uint16_t> ConfigEntry::Int16() const {
   return static_cast<uint16_t>(value[0] | value[1] << 8);
 }
 
+std::vector<uint8_t> LoadResourceBlock(const Resources& resources, int id, std::string_view type) {
+  auto bytes = resources.Find(type, std::to_string(id));
+  return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
+}
+
 std::optional<std::vector<ConfigEntry>> ReadConfigRecords(std::span<const uint8_t> block, std::string_view path) {
   std::vector<ConfigEntry> entries = ListRecords(block);
   size_t start = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/Resources.h"
 
 namespace kestrel {
 
@@ -36,6 +37,10 @@ struct ConfigEntry {
   // The number of a ConfigInt16; nothing for an entry of another type.
   std::optional<uint16_t> Int16() const;
 };
+
+// The bytes of the numbered resource (named by its decimal number) of that type; an empty block
+// when there is none.
+std::vector<uint8_t> LoadResourceBlock(const Resources& resources, int id, std::string_view type);
 
 // Longest key before its NUL, and most records in one list.
 constexpr size_t kMaxConfigKey = 255;

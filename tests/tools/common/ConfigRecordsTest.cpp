@@ -103,5 +103,21 @@ TEST(ConfigRecords, APathSelectsANestedList) {
   EXPECT_THROW(ReadConfigRecords(block.Bytes(), "AppName"), EConfigError);
 }
 
+// The test program carries a block made by the build's writer, as the tools carry theirs.
+TEST(ConfigRecords, ReadsTheBlockThisProgramCarries) {
+  const ElfResources own = ProgramResources();
+  const std::vector<uint8_t> block = LoadResourceBlock(own, 117, "FILE");
+  const std::vector<ConfigEntry> entries = ReadConfigRecords(block).value();
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(FindConfigEntry(entries, "AppName")->String(), "Skyforge");
+  EXPECT_EQ(FindConfigEntry(entries, "AppVersion")->Int16(), 354);
+  EXPECT_EQ(FindConfigEntry(entries, "LauncherVersion")->Int16(), 101);
+  EXPECT_EQ(FindConfigEntry(entries, "UninstallFileName")->String(), "Uninstall.exe");
+  EXPECT_EQ(FindConfigEntry(entries, "WebSite")->String(), "skyforge.example");
+  // A missing resource is an empty block, which lists nothing.
+  EXPECT_TRUE(LoadResourceBlock(own, 118, "FILE").empty());
+  EXPECT_TRUE(ReadConfigRecords(LoadResourceBlock(own, 117, "BITMAP")).value().empty());
+}
+
 }  // namespace
 }  // namespace kestrel
