@@ -107,6 +107,7 @@ SystemShell::SystemShell(Environment environment, MessageBox& messages)
 
 fs::path SystemShell::SpecialFolder(ShellFolder which) const {
   switch (which) {
+    case ShellFolder::Home: return HomeFolder(environment_);
     case ShellFolder::Desktop: return UserSpecialFolder(kestrel::SpecialFolder::Desktop, environment_);
     case ShellFolder::Documents: return UserSpecialFolder(kestrel::SpecialFolder::Documents, environment_);
     case ShellFolder::Programs: {

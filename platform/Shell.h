@@ -13,6 +13,7 @@
 namespace kestrel {
 
 enum class ShellFolder {
+  Home,            // the user's home folder
   Desktop,         // XDG desktop folder
   Documents,       // XDG documents folder
   Programs,        // the user's programs menu: $XDG_DATA_HOME/applications

@@ -31,6 +31,7 @@ TEST(Shell, FindsTheSpecialFoldersOfTheXdgSettings) {
                                                  {"XDG_DATA_HOME", "/data/home"},
                                                  {"XDG_DATA_DIRS", "/opt/share:/usr/share"}}),
                                messages);
+  EXPECT_EQ(configured.SpecialFolder(ShellFolder::Home), fs::path(home));
   EXPECT_EQ(configured.SpecialFolder(ShellFolder::Desktop), fs::path(home) / "Bureau");
   EXPECT_EQ(configured.SpecialFolder(ShellFolder::Documents), fs::path("/srv/docs"));
   EXPECT_EQ(configured.SpecialFolder(ShellFolder::Programs), fs::path("/data/home/applications"));
