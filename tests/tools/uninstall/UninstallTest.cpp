@@ -193,8 +193,9 @@ TEST(Uninstall, RemovesTheGameAsTheUserAnswers) {
       EXPECT_EQ(ReadText(game.Home() / "Documents/Skyforge" / save),
                 save == "Save01.lsd" ? "first save" : "second save");
     }
-    if (c.keptSaves.empty() && fs::is_directory(game.Home() / "Documents/Skyforge")) {
-      EXPECT_TRUE(fs::is_empty(game.Home() / "Documents/Skyforge"));
+    if (fs::is_directory(game.Home() / "Documents/Skyforge")) {  // saves only, not notes.lsd.txt
+      const auto kept = std::distance(fs::directory_iterator(game.Home() / "Documents/Skyforge"), fs::directory_iterator());
+      EXPECT_EQ(static_cast<size_t>(kept), c.keptSaves.size());
     }
   }
 }
