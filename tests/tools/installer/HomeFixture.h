@@ -41,6 +41,7 @@ private:
 struct StagedFile {
   std::string bytes;
   mode_t mode = 0644;
+  bool operator==(const StagedFile&) const = default;
 };
 using StagedTree = std::map<std::string, StagedFile>;  // by relative name as stored in the payload
 
