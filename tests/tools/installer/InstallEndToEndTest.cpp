@@ -20,9 +20,9 @@ using Box = test::ScriptedMessageBox::Box;
 constexpr auto Machine = RegistryHive::LocalMachine;
 
 const Box kCreateQuestion{"Le répertoire d'installation n'existe pas,\r\nsouhaitez le créer ?", "Skyforge",
-                          MessageIcon::Warning, true};
-const Box kDesktopQuestion{"Souhaitez-vous créer un raccourci sur le bureau ?", "Skyforge", MessageIcon::None, true};
-const Box kNotFinished{"Ce programme n'a pas terminé l'installation", "Skyforge", MessageIcon::None, false};
+                          MessageIcon::Warning};
+const Box kDesktopQuestion{"Souhaitez-vous créer un raccourci sur le bureau ?", "Skyforge", MessageIcon::None};
+const Box kNotFinished{"Ce programme n'a pas terminé l'installation", "Skyforge", MessageIcon::None};
 
 InstallerSettings HomeSettings(uint16_t version = 354) {
   InstallerSettings settings = test::TestSettings();

@@ -1,6 +1,5 @@
 #include "tests/tools/installer/InstallerFixtures.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "tests/support/BmpWriter.h"
@@ -118,26 +117,6 @@ InstallerSettings TestSettings() {
   settings.UninstallTitle = "Skyforge (désinstaller)";
   settings.UninstallFileName = "Uninstall.exe";
   return settings;
-}
-
-void ScriptedMessageBox::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
-  Shown.push_back({text, caption, icon, false});
-}
-
-bool ScriptedMessageBox::AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) {
-  Shown.push_back({text, caption, icon, true});
-  if (Answers.empty()) {
-    ADD_FAILURE() << "unexpected question: " << text;
-    return false;
-  }
-  const bool answer = Answers.front();
-  Answers.pop_front();
-  return answer;
-}
-
-std::ostream& operator<<(std::ostream& out, const ScriptedMessageBox::Box& box) {
-  return out << "{\"" << box.Text << "\", \"" << box.Caption << "\", " << static_cast<int>(box.Icon)
-             << (box.Question ? ", question}" : "}");
 }
 
 TPoint CentreOf(const InstallerSkin& skin, uint16_t id) {

@@ -10,6 +10,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/SkinImage.h"
+#include "tests/support/ScriptedMessageBox.h"
 #include "tests/tools/common/ConfigBlock.h"
 #include "tools/installer/InstallerSkin.h"
 #include "tools/installer/InstallerWizard.h"
@@ -32,24 +33,6 @@ InstallerSkin LoadTestSkin();
 // The seven settings; the install folder is absolute.
 ConfigBlock InstallerSettingsBlock(const std::string& defaultGamePath = "/opt/jeux/Skyforge");
 InstallerSettings TestSettings();
-
-// Answers the questions from a script (ending the script is a failure) and records every box.
-class ScriptedMessageBox : public MessageBox {
-public:
-  struct Box {
-    std::string Text;
-    std::string Caption;
-    MessageIcon Icon;
-    bool Question;
-    bool operator==(const Box&) const = default;
-  };
-  void Show(const std::string& text, const std::string& caption, MessageIcon icon) override;
-  bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override;
-
-  std::deque<bool> Answers;
-  std::vector<Box> Shown;
-};
-std::ostream& operator<<(std::ostream& out, const ScriptedMessageBox::Box& box);
 
 // Records what the wizard asks of its program.
 class RecordingHost : public WizardHost {

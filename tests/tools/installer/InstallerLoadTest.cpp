@@ -225,7 +225,7 @@ TEST(RunInstaller, OpensTheWizardOrEndsWithTheLoadError) {
     } else {
       EXPECT_TRUE(windows.Windows.empty());
       ASSERT_EQ(messages.Shown.size(), 1u);
-      EXPECT_EQ(messages.Shown[0], (test::ScriptedMessageBox::Box{"Erreur de chargment !", "Erreur", MessageIcon::Error, false}));
+      EXPECT_EQ(messages.Shown[0], (test::ScriptedMessageBox::Box{"Erreur de chargment !", "Erreur", MessageIcon::Error}));
       messages.Answers.clear();
     }
   }

@@ -16,12 +16,12 @@ namespace fs = std::filesystem;
 using Box = test::ScriptedMessageBox::Box;
 
 const Box kCreateQuestion{"Le répertoire d'installation n'existe pas,\r\nsouhaitez le créer ?", "Skyforge",
-                          MessageIcon::Warning, true};
-const Box kCreateFailed{"Echec de création du répertoire d'installation !", "Skyforge", MessageIcon::Error, false};
+                          MessageIcon::Warning};
+const Box kCreateFailed{"Echec de création du répertoire d'installation !", "Skyforge", MessageIcon::Error};
 const Box kStopQuestion{"Ce programme n'a pas terminé l'installation.\r\nÊtes-vous sûr de vouloir arrêter ?",
-                        "Skyforge", MessageIcon::Warning, true};
-const Box kNotFinished{"Ce programme n'a pas terminé l'installation", "Skyforge", MessageIcon::None, false};
-const Box kDesktopQuestion{"Souhaitez-vous créer un raccourci sur le bureau ?", "Skyforge", MessageIcon::None, true};
+                        "Skyforge", MessageIcon::Warning};
+const Box kNotFinished{"Ce programme n'a pas terminé l'installation", "Skyforge", MessageIcon::None};
+const Box kDesktopQuestion{"Souhaitez-vous créer un raccourci sur le bureau ?", "Skyforge", MessageIcon::None};
 
 class WizardFixture {
 public:
