@@ -74,22 +74,23 @@ int32_t ShapeAutotile(int32_t tile, uint8_t update, const std::array<int32_t, 8>
 void TLcfMapLayer::FixUpAutotile(int32_t x, int32_t y) {
   if (x < 0 || x >= Width || y < 0 || y >= Height) return;
   const TAutotileLinks links(Map ? Map->ChipSetGraphic() : nullptr);
+  // No wrapping: the layer's bounds.
   const auto groupAt = [this](int32_t cx, int32_t cy) {
     if (cx < 0 || cx >= Width || cy < 0 || cy >= Height) return kOutsideGroup;
-    return TileGroup(Tiles[static_cast<size_t>(cy) * static_cast<size_t>(Width) + static_cast<size_t>(cx)]);
+    return TileGroup(GetTile(cx, cy));
   };
   const auto reshape = [&](int32_t cx, int32_t cy, int32_t tile, uint8_t update) {
     std::array<int32_t, 8> groups{};
     for (size_t k = 0; k < 8; ++k) groups[k] = groupAt(cx + kNeighbourDx[k], cy + kNeighbourDy[k]);
     const int32_t shaped = ShapeAutotile(tile, update, groups, links);
-    if (shaped != GetTile(cx, cy)) SetTile(cx, cy, shaped);
+    if (shaped != GetTile(cx, cy)) SetTile(cx, cy, shaped);  // written only when it changes
   };
   reshape(x, y, static_cast<uint16_t>(GeneratorFillTile), 0xFF);
   for (size_t k = 0; k < 8; ++k) {
     const int32_t nx = x + kNeighbourDx[k];
     const int32_t ny = y + kNeighbourDy[k];
     if (nx < 0 || nx >= Width || ny < 0 || ny >= Height) continue;
-    reshape(nx, ny, Tiles[static_cast<size_t>(ny) * static_cast<size_t>(Width) + static_cast<size_t>(nx)], kFacingBits[k]);
+    reshape(nx, ny, GetTile(nx, ny), kFacingBits[k]);
   }
 }
 

@@ -55,7 +55,7 @@ private:
   }
 
   void PlaceBlocks();
-  bool TryBlock(size_t first, int32_t x, int32_t y);
+  void TryBlock(size_t first, int32_t x, int32_t y);
 
   void JoinPoints();
   void Corridor(TPoint a, TPoint b);
@@ -145,18 +145,17 @@ void TDungeon::PlaceBlocks() {
 
 // Each cell of the block must be free unless the block's own tile there is the default tile, which
 // is see-through: it takes the cell but leaves what the layer shows there.
-bool TDungeon::TryBlock(size_t first, int32_t x, int32_t y) {
+void TDungeon::TryBlock(size_t first, int32_t x, int32_t y) {
   const TPoint cells[4]{{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}};
-  if (Taken(x, y)) return false;
+  if (Taken(x, y)) return;
   for (size_t c = 1; c < 4; ++c) {
-    if (Taken(cells[c].X, cells[c].Y) && Tile(first + c) != layer_.DefaultTile) return false;
+    if (Taken(cells[c].X, cells[c].Y) && Tile(first + c) != layer_.DefaultTile) return;
   }
   for (size_t c = 0; c < 4; ++c) {
     const int32_t tile = Tile(first + c);
     work_[Index(cells[c].X, cells[c].Y)] = tile;
     if (tile != layer_.DefaultTile) layer_.SetTile(cells[c].X, cells[c].Y, tile);
   }
-  return true;
 }
 
 // ---- Lower layer

@@ -37,14 +37,18 @@ struct LinkingGraphic : TLcfMapTileGraphic {
 void SetRows(TLcfMapLayer& layer, const TRows& rows) {
   layer.Resize(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
   for (size_t y = 0; y < rows.size(); ++y) {
-    for (size_t x = 0; x < rows[y].size(); ++x) layer.SetTile(static_cast<int32_t>(x), static_cast<int32_t>(y), rows[y][x]);
+    for (size_t x = 0; x < rows[y].size(); ++x) {
+      layer.SetTile(static_cast<int32_t>(x), static_cast<int32_t>(y), rows[y][x]);
+    }
   }
 }
 
 TRows Rows(const TLcfMapLayer& layer) {
   TRows rows(static_cast<size_t>(layer.Height), std::vector<int32_t>(static_cast<size_t>(layer.Width)));
   for (int32_t y = 0; y < layer.Height; ++y) {
-    for (int32_t x = 0; x < layer.Width; ++x) rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = layer.GetTile(x, y);
+    for (int32_t x = 0; x < layer.Width; ++x) {
+      rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = layer.GetTile(x, y);
+    }
   }
   return rows;
 }
@@ -299,7 +303,10 @@ TEST(Dungeon, WideningCopiesFloorOneCellLeftAndUp) {
     ScriptPoints(random, 10, 9, 0, {{2, 5}, {7, 5}, {2, 5}, {7, 5}, {2, 5}}, Zero);
     f.Generate(false, random);
     const std::vector<std::string> plan = f.Plan();
-    // The points' neighbours fill rows 4-6 at columns 1-3 and 6-8 either way.
+    // The points' neighbours fill rows 4-6 at columns 1-3 and 6-8 either way; floor spreads one
+    // row up, no further.
+    EXPECT_EQ(plan[2], "##########") << passage;
+    EXPECT_EQ(plan[3], passage ? "#WWWWWWWW#" : "#WWW##WWW#") << passage;
     EXPECT_EQ(plan[4], passage ? "#........#" : "#...WW...#") << passage;
     EXPECT_EQ(plan[5], "#........#");
     EXPECT_EQ(plan[6], "#...##...#");
@@ -532,7 +539,9 @@ bool IsFloor(const TTiles& tiles, int32_t tile) {
 // Squares among the targets that no 4-connected floor path joins to the first.
 std::vector<TSquare> Unreached(const TLcfMapLayer& layer, const TTiles& tiles, const std::vector<TSquare>& targets) {
   std::vector<char> seen(layer.Tiles.size(), 0);
-  const auto index = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(layer.Width) + static_cast<size_t>(x); };
+  const auto index = [&](int32_t x, int32_t y) {
+    return static_cast<size_t>(y) * static_cast<size_t>(layer.Width) + static_cast<size_t>(x);
+  };
   std::vector<TSquare> stack{targets.front()};
   seen[index(targets.front().X, targets.front().Y)] = 1;
   while (!stack.empty()) {
@@ -599,7 +608,9 @@ TEST(DungeonSweep, EveryKeptSquareIsFloorAndAllAreJoined) {
   for (const auto& [w, h] : sizes) {
     const uint32_t seeds = w * h >= 250000 ? 1 : w * h > 5000 ? 6 : 24;
     for (int32_t style = 0; style < 4; ++style) {
-      for (uint32_t s = 0; s < seeds; ++s) cases.push_back({w, h, style, s * 7919u + static_cast<uint32_t>(w * 31 + h)});
+      for (uint32_t s = 0; s < seeds; ++s) {
+        cases.push_back({w, h, style, s * 7919u + static_cast<uint32_t>(w * 31 + h)});
+      }
     }
   }
   LinkingGraphic graphic;
@@ -693,6 +704,18 @@ TEST(DungeonSweep, EveryKeptSquareIsFloorAndAllAreJoined) {
     const TGenerated again = f.GenerateBoth(c.seed, partyX, partyY);
     ASSERT_EQ(again.Upper, generated.Upper) << where;
     ASSERT_EQ(again.Lower, generated.Lower) << where;
+  }
+}
+
+TEST(Dungeon, AStyleOutsideZeroToThreeIsStyleZero) {
+  DungeonFixture plain(30, 20);
+  const TGenerated expected = plain.GenerateBoth(5, 4, 4);
+  for (const int32_t style : {4, -1, 1000}) {
+    DungeonFixture f(30, 20);
+    f.map.GeneratorMode = style;
+    const TGenerated generated = f.GenerateBoth(5, 4, 4);
+    EXPECT_TRUE(generated.Lower == expected.Lower) << style;
+    EXPECT_TRUE(generated.Upper == expected.Upper) << style;
   }
 }
 
