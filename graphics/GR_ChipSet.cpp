@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/CycleFrame.h"
 #include "graphics/MaterialSheet.h"
 
 namespace kestrel {
@@ -132,9 +133,6 @@ TRect PieceRect(TChipPosition p, int32_t width = kPiece, int32_t height = kPiece
   return Bounds(p.X * kUnit, p.Y * kUnit, width, height);
 }
 
-int32_t FloorDiv(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-int32_t FloorMod(int32_t a, int32_t b) { return a - FloorDiv(a, b) * b; }
-
 }  // namespace
 
 TChipPosition AnimatedTilePosition(int32_t index) { return {6 + 2 * index, 8}; }
@@ -210,10 +208,10 @@ int32_t TLcfChipSetGraphic::ChipOfTile(int32_t tileId) {
 int32_t TLcfChipSetGraphic::WaterFrameOffset(int32_t counter) const {
   const int32_t type = ChipSet ? ChipSet->Field11 : 0;
   const int32_t speed = ChipSet ? ChipSet->Field12 : 0;
-  const int32_t step = FloorDiv(counter, speed != 0 ? 12 : 24);
-  if (type != 0) return 2 * FloorMod(step, 3);
+  const int32_t period = speed != 0 ? 12 : 24;
+  if (type != 0) return 2 * CycleFrame(counter, period, 3);
   constexpr int32_t kCycle[4] = {0, 2, 4, 2};
-  return kCycle[FloorMod(step, 4)];
+  return kCycle[CycleFrame(counter, period, 4)];
 }
 
 void TLcfChipSetGraphic::DrawWater(TLumenBoard& board, int32_t x, int32_t y, int32_t counter, int32_t tileId,
@@ -251,7 +249,7 @@ void TLcfChipSetGraphic::DrawTile(TLumenBoard& board, int32_t x, int32_t counter
     DrawWater(board, x, y, counter, tileId, size);
   } else if (chip < 6) {
     TChipPosition p = Chips[chip].Position;
-    p.Y += 2 * FloorMod(FloorDiv(counter, 6), 4);
+    p.Y += 2 * CycleFrame(counter, 6, 4);
     DrawChip(Sheet, p, board, x, y, size);
   } else if (chip < 18) {
     DrawAutotile(Sheet, Chips[chip].Position, board, x, y, size / 2, kTerrainQuarters[tileId % 50]);

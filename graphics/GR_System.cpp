@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "graphics/CycleFrame.h"
 #include "graphics/MaterialSheet.h"
 
 namespace kestrel {
@@ -15,9 +16,6 @@ constexpr int32_t kExFontColumns = 13;
 constexpr uint32_t kExtraGlyphKey = 0x10000;
 constexpr uint32_t kMinchoKey = 0x20000;
 const GlyphMask kNoInk{};
-
-int32_t FloorDiv(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-int32_t FloorMod(int32_t a, int32_t b) { return a - FloorDiv(a, b) * b; }
 
 bool IsAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // The second byte of a double-byte character of code page 932.
@@ -274,7 +272,7 @@ void TLcfSystemGraphic::DrawGaugeOverlay(int32_t x, int32_t y, int32_t value) {
 
 void TLcfSystemGraphic::DrawMarker(int32_t x, int32_t y, int32_t tick, int32_t row) {
   constexpr int32_t kFrames[4] = {0, 1, 2, 1};
-  const int32_t frame = kFrames[FloorMod(FloorDiv(tick, 20), 4)];
+  const int32_t frame = kFrames[CycleFrame(tick, 20, 4)];
   screen_.Draw(x, y, System2Sheet, Bounds(16 * frame, row, 16, 16));
 }
 

@@ -28,68 +28,38 @@ std::vector<int> Marks(int count, std::initializer_list<int> unmarked) {
   for (int i : unmarked) marks[static_cast<size_t>(i)] = 0;
   return marks;
 }
+std::vector<int> Unmarked(int count) { return std::vector<int>(static_cast<size_t>(count), 0); }
+
+// S<from> to S<to - 1>, without S<skip>.
+std::vector<std::string> Names(int from, int to, int skip = -1) {
+  std::vector<std::string> names;
+  for (int i = from; i < to; ++i) {
+    if (i != skip) names.push_back("S" + std::to_string(i));
+  }
+  return names;
+}
 
 TEST(CharSetGraphic, FreeUnusedSweepsOnlyWhileTwentyOrMoreAreCached) {
   const struct {
     const char* what;
     std::vector<int> marks;
-    std::vector<std::string> left;  // by their first index
+    std::vector<std::string> left;
   } cases[] = {
-      {"19 names, none marked", Marks(19, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}), {}},
-      {"25 names, the first three unmarked", Marks(25, {0, 1, 2}), {}},
-      {"25 names, none marked",
-       Marks(25, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
-       {}},
-      {"20 names, the last unmarked", Marks(20, {19}), {}},
-      {"21 names, the fifth and last unmarked", Marks(21, {4, 20}), {}},
+      {"19 names, none marked", Unmarked(19), Names(0, 19)},
+      {"25 names, the first three unmarked", Marks(25, {0, 1, 2}), Names(3, 25)},
+      {"25 names, none marked: from the front until 19 are left", Unmarked(25), Names(6, 25)},
+      {"20 names, the last unmarked: the sweep never looks at it", Marks(20, {19}), Names(0, 20)},
+      {"21 names, the fifth and the last unmarked", Marks(21, {4, 20}), Names(0, 21, 4)},
+      {"20 names, the second and fourth unmarked: stops at the fourth", Marks(20, {1, 3}), Names(0, 20, 1)},
   };
-  const std::vector<std::vector<int>> expected = {
-      [] {
-        std::vector<int> v;
-        for (int i = 0; i < 19; ++i) v.push_back(i);
-        return v;
-      }(),
-      [] {
-        std::vector<int> v;
-        for (int i = 3; i < 25; ++i) v.push_back(i);
-        return v;
-      }(),
-      // Unmarked entries go from the front until 19 are left.
-      [] {
-        std::vector<int> v;
-        for (int i = 6; i < 25; ++i) v.push_back(i);
-        return v;
-      }(),
-      // The sweep never looks at the last entry.
-      [] {
-        std::vector<int> v;
-        for (int i = 0; i < 20; ++i) v.push_back(i);
-        return v;
-      }(),
-      [] {
-        std::vector<int> v;
-        for (int i = 0; i < 21; ++i)
-          if (i != 4) v.push_back(i);
-        return v;
-      }(),
-  };
-  for (size_t c = 0; c < std::size(cases); ++c) {
+  for (const auto& c : cases) {
     TLcfCharSetGraphic cache;
-    Fill(cache, cases[c].marks);
+    Fill(cache, c.marks);
     cache.FreeUnused();
-    std::vector<std::string> names;
-    for (int i : expected[c]) names.push_back("S" + std::to_string(i));
-    EXPECT_EQ(cache.Names, names) << cases[c].what;
-    EXPECT_EQ(cache.Sheets.size(), names.size()) << cases[c].what;
-    EXPECT_EQ(cache.Marks.size(), names.size()) << cases[c].what;
+    EXPECT_EQ(cache.Names, c.left) << c.what;
+    EXPECT_EQ(cache.Sheets.size(), c.left.size()) << c.what;
+    EXPECT_EQ(cache.Marks.size(), c.left.size()) << c.what;
   }
-  // A sweep stops at the first unmarked entry once fewer than 20 are left.
-  TLcfCharSetGraphic cache;
-  Fill(cache, Marks(20, {1, 3}));
-  cache.FreeUnused();
-  EXPECT_EQ(cache.Count(), 19);
-  EXPECT_EQ(cache.Names[1], "S2");
-  EXPECT_EQ(cache.Names[2], "S3");
 }
 
 class CharSetGraphicFiles : public test::GameFolderTest {
