@@ -3,6 +3,7 @@
 #include "database/RuntimeData.h"
 #include "graphics/GR_Animation.h"
 #include "sound/Cantor.h"
+#include "sound/SoundSlots.h"
 #include "tests/graphics/ImageTools.h"
 #include "tests/graphics/ResourceFixtures.h"
 #include "tests/support/GameFolderFixture.h"
@@ -329,10 +330,10 @@ TEST_F(AnimationGraphicFiles, TimingSoundsOfTheNextFrameThroughTheSoundInterface
   graphic.PlayTimingSounds(1);
   EXPECT_EQ(player.GetBuffer(0)->FileName(), "");
   graphic.PlayTimingSounds(2);  // timings of frame 3
-  EXPECT_EQ(player.GetBuffer(0)->FileName(), TAudioCantor::ExpandName(hit));
+  EXPECT_EQ(player.GetBuffer(0)->FileName(), ExpandFileName(hit));
   EXPECT_EQ(player.GetBuffer(1)->FileName(), "");
   graphic.PlayTimingSounds(3);
-  EXPECT_EQ(player.GetBuffer(1)->FileName(), TAudioCantor::ExpandName(boom));
+  EXPECT_EQ(player.GetBuffer(1)->FileName(), ExpandFileName(boom));
 
   CantorRelease();
   CantorSetServices({});
