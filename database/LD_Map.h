@@ -35,8 +35,8 @@ class TLcfMapSpriteCache {
 public:
   virtual ~TLcfMapSpriteCache() = default;
   virtual void UnmarkAll() = 0;
-  // Loads the sheet when it is not cached and marks it in use.
-  virtual void Use(const std::string& name) = 0;
+  // Loads the sheet when it is not cached, marks it in use and answers its index.
+  virtual int32_t Use(const std::string& name) = 0;
   virtual void FreeUnused() = 0;
 };
 
