@@ -1,6 +1,6 @@
 #include "database/AutotileFixUp.h"
 
-#include "database/AutotileShapes.h"
+#include "database/TileIds.h"
 
 namespace kestrel {
 
