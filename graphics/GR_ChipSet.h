@@ -64,7 +64,7 @@ class TLcfChipSetGraphic final : public TLcfMapTileGraphic {
 
   // For chips 0-17 the terrain group (6-17) whose picture continues this one, -1 when none (groups
   // 0-5: 0); -1 for other chips.
-  int32_t GetLinkedGroup(int32_t chip) const;
+  int32_t GetLinkedGroup(int32_t chip) const override;
   // Index 0 left out when drawing.
   void SetTransparent(bool value);
   // Opacity 255 - 30 x level.
