@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/DemoGame.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "tests/support/GameFolderWriter.h"
@@ -523,6 +524,30 @@ TEST_F(GameMainTest, TenThousandFramesOfAutoplayWithResets) {
   EXPECT_FALSE(run.TimedOut);
   EXPECT_TRUE(run.Messages.Shown.empty());
   EXPECT_GT(scenes_[ssTitle].Resets, 3);
+}
+
+TEST_F(GameMainTest, TheDemoGameStarts) {
+  const fs::path folder = dir_ / "Demo";
+  demo::WriteDemoGame(folder);
+  TKestrelHarness run(folder / "Kestrel", {"Play", "Title", "Window"});
+  bool checked = false;
+  run.OnWait = [&](int64_t) {
+    if (checked) return;
+    checked = true;
+    TFormLcfGameMain& game = *run.Game;
+    EXPECT_EQ(game.DataBase->LcfSystem.SystemGraphic, "System");
+    EXPECT_EQ(game.MapTree->StartPosition.PartyMapID, 1);
+    game.CurrentMap->LoadMap(1);
+    EXPECT_EQ(game.CurrentMap->ChipSetId, 1);
+    EXPECT_EQ(game.DataBase->LcfChipSet.Find(1)->Graphic, "Meadow");
+  };
+  run.CloseAt(30);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.Run(), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(run.Window.Caption, demo::kDemoTitle);
+  EXPECT_NE(std::find(run.SoundLog.begin(), run.SoundLog.end(), "CantorReserveSound(Decision)"), run.SoundLog.end());
 }
 
 }  // namespace
