@@ -13,10 +13,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/AudioDevice.h"
-#include "platform/MidiOut.h"
-#include "platform/MovieSound.h"
 #include "scenes/GameMain.h"
+#include "scenes/KestrelPlatform.h"
+#include "tests/support/GameFolderWriter.h"
 #include "tests/support/KestrelHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -29,18 +28,17 @@ using WallClock = std::chrono::steady_clock;
 // The SDL window, ending the program at the second picture (the first is the form's repaint).
 class TimedWindow : public SdlGameWindow {
 public:
-  explicit TimedWindow(EventLoop& application) : application_(application) {}
   void Present(const uint16_t* pixels, int width, int height, int pitchBytes, const TRect& dest) override {
     SdlGameWindow::Present(pixels, width, height, pitchBytes, dest);
     if (++presents_ == 2) {
       At = WallClock::now();
-      application_.Terminate();
+      Application->Terminate();
     }
   }
+  EventLoop* Application = nullptr;
   WallClock::time_point At;
 
 private:
-  EventLoop& application_;
   int presents_ = 0;
 };
 
@@ -49,42 +47,19 @@ void BM_StartToFirstGamePresent(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const std::filesystem::path program = std::filesystem::path(KESTREL_DEMO_DIR) / "Kestrel";
   test::TempDir scratch;
+  const Environment environment = FixedEnvironment(
+      {{"XDG_RUNTIME_DIR", scratch.Path().string()}, {"KESTREL_REGISTRY_DIR", (scratch / "registry").string()}});
   for (auto _ : state) {
     const auto start = WallClock::now();
     RecordingMessageBox messages;
-    Files files(CodePage(1252), FixedEnvironment({{"XDG_RUNTIME_DIR", scratch.Path().string()}}));
-    Registry registry(scratch / "registry");
-    SystemClock clock;
-    KeyState keys;
-    SdlJoystick joystick;
-    SdlEventLoop application(clock, &keys, &joystick);
-    TimedWindow window(application);
-    std::unique_ptr<AudioDevice> device = AudioDevice::Open();
-    MixerAudioSink movieSound(*device);
-    FfmpegMovieSystem movies(clock, window, &movieSound);
-    TSoundServices sound;
-    sound.clock = &clock;
-    sound.timers = &application;
-    sound.device = device.get();
-    sound.openMidiOut = [&device] { return OpenSynthMidiOut(*device); };
-    TKestrelServices services{.ProgramPath = program,
-                              .Words = {"Play", "Title", "Window"},
-                              .GameClock = clock,
-                              .Application = application,
-                              .Window = window,
-                              .Messages = messages,
-                              .Movies = &movies,
-                              .Keys = keys,
-                              .GameJoystick = joystick,
-                              .GameFiles = files,
-                              .GameRegistry = registry,
-                              .Sound = sound,
-                              .Random = nullptr,
-                              .Scenes = nullptr,
-                              .OnFormCreate = nullptr};
+    auto window = std::make_unique<TimedWindow>();
+    TimedWindow& timed = *window;
+    TKestrelPlatform platform(environment, std::move(window));
+    timed.Application = &platform.Application;
+    TKestrelServices services = platform.Services(program, {"Play", "Title", "Window"}, messages);
     const int status = RunKestrel(services);
     if (status != 0 || !messages.Shown.empty()) state.SkipWithError("the demo game did not start");
-    state.SetIterationTime(std::chrono::duration<double>(window.At - start).count());
+    state.SetIterationTime(std::chrono::duration<double>(timed.At - start).count());
   }
 }
 BENCHMARK(BM_StartToFirstGamePresent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -1,0 +1,48 @@
+#pragma once
+// The real platform services the program runs on: SDL window, events, joystick and sound, FluidSynth,
+// FFmpeg movies, the file system and the file-backed registry.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AudioDevice.h"
+#include "platform/Clock.h"
+#include "platform/Environment.h"
+#include "platform/EventLoop.h"
+#include "platform/Files.h"
+#include "platform/GameWindow.h"
+#include "platform/Joystick.h"
+#include "platform/KeyState.h"
+#include "platform/MessageBox.h"
+#include "platform/MovieSound.h"
+#include "platform/MoviePlayer.h"
+#include "platform/Registry.h"
+#include "scenes/GameMain.h"
+
+namespace kestrel {
+
+class TKestrelPlatform {
+public:
+  // The code page and the registry folder come from the environment (which raises when they cannot).
+  // window: the game window, an SDL window when none is given.
+  explicit TKestrelPlatform(const Environment& environment, std::unique_ptr<SdlGameWindow> window = nullptr);
+  TKestrelPlatform(const TKestrelPlatform&) = delete;
+  TKestrelPlatform& operator=(const TKestrelPlatform&) = delete;
+
+  // What RunKestrel needs to start the program at programPath with these words.
+  TKestrelServices Services(std::filesystem::path programPath, std::vector<std::string> words, MessageBox& messages);
+
+  Files GameFiles;
+  Registry GameRegistry;
+  SystemClock Clock;
+  KeyState Keys;
+  SdlJoystick Joystick;
+  SdlEventLoop Application;
+  std::unique_ptr<SdlGameWindow> Window;
+  std::unique_ptr<AudioDevice> Device;
+  MixerAudioSink MovieSound;
+  FfmpegMovieSystem Movies;
+};
+
+}  // namespace kestrel
