@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoGame.h"
+#include "graphics/LumenPng.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
 #include "tests/support/GameFolderWriter.h"
@@ -379,7 +380,9 @@ TEST_F(GameMainTest, AnErrorIsShownWithTheGameTitleAndEndsTheGame) {
 
 TEST_F(GameMainTest, ClosingTheWindowEndsQuietly) {
   TKestrelHarness run(Program());
-  run.Scenes = Make({{ssTitle, nullptr}});
+  run.Scenes = Make({{ssTitle, [](ScriptScene& scene) { scene.GameDraw().Board.Brightness = 100; }}});
+  run.Window.DumpFolder = dir_ / "frames";
+  run.Window.DumpPresents = {5};
   run.CloseAt(40);
   EXPECT_EQ(run.Run(), 0);
   EXPECT_TRUE(run.Messages.Shown.empty());
@@ -389,6 +392,15 @@ TEST_F(GameMainTest, ClosingTheWindowEndsQuietly) {
   const uint32_t black = test::TRecordingGameWindow::Crc(std::vector<uint16_t>(320 * 240).data(), 320, 240, 640);
   EXPECT_EQ(run.Window.Crcs.back(), black);
   EXPECT_EQ(run.Window.Crcs[run.Window.Crcs.size() - 2], black);
+  // A frame asked for as a picture: the title's colour, rgb(120, 40, 90) in 5-6-5 bits.
+  TBitmap frame;
+  LoadPngFile(frame, dir_ / "frames" / "frame-000005.png");
+  ASSERT_EQ(frame.Width(), 320);
+  ASSERT_EQ(frame.Height(), 240);
+  const uint8_t* pixel = frame.ScanLine(100) + 3 * 100;  // blue, green, red
+  EXPECT_EQ(pixel[2], 15 * 255 / 31);
+  EXPECT_EQ(pixel[1], 10 * 255 / 63);
+  EXPECT_EQ(pixel[0], 11 * 255 / 31);
 }
 
 TEST_F(GameMainTest, AMissingSceneShowsTheBoardAndWaits) {
