@@ -108,9 +108,15 @@ void TLcfBaseMapUnit::LoadMap(int32_t id) {
 }
 
 void TLcfBaseMapUnit::DeleteTempCopy(int32_t id) {
-  std::error_code ignored;
-  std::filesystem::remove(GetTempFolder() + "KESTREL_TEMP/" + MapFileName(id), ignored);
   ID = id;
+  std::string folder;
+  try {
+    folder = GetTempFolder();
+  } catch (const Exception&) {
+    return;  // no usable temporary folder, so no copy of ours in it
+  }
+  std::error_code ignored;
+  std::filesystem::remove(folder + "KESTREL_TEMP/" + MapFileName(id), ignored);
 }
 
 // ---- TLcfMap

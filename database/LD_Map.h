@@ -31,8 +31,8 @@ class TLcfMapSpriteCache {
 public:
   virtual ~TLcfMapSpriteCache() = default;
   virtual void UnmarkAll() = 0;
-  // Loads the sheet when it is not cached and marks it in use.
-  virtual void Use(const std::string& name) = 0;
+  // Loads the sheet when it is not cached, marks it in use and answers its index.
+  virtual int32_t Use(const std::string& name) = 0;
   virtual void FreeUnused() = 0;
 };
 
@@ -74,7 +74,8 @@ public:
   virtual void SaveToFile(const std::string& name);
   // The game folder's "Map%.4d.Imu", then ID := id.
   void LoadMap(int32_t id);
-  // Deletes this map's copy in the temporary folder "KESTREL_TEMP", then ID := id.
+  // Deletes this map's copy in the temporary folder "KESTREL_TEMP", then ID := id. Never fails:
+  // without a usable private temporary folder there is no copy to delete.
   void DeleteTempCopy(int32_t id);
 
   uint8_t Modified = 0;

@@ -41,7 +41,9 @@ void TLumenBoard::StretchDraw(const TRect& destRect, TLumenSheet& sheet, const T
   ClipProportional(sy, csh, sheet.Height(), dy, cdh);
   ClipProportional(dx, cdw, width_, sx, csw);
   ClipProportional(dy, cdh, height_, sy, csh);
-  if (cdw <= 0 || cdh <= 0 || csw <= 0 || csh <= 0) return;
+  // A source clipped to no whole column or row still draws: a magnified picture showing less than
+  // one zoom step at the left or top edge maps those board pixels to real source pixels below.
+  if (cdw <= 0 || cdh <= 0 || csw < 0 || csh < 0) return;
 
   // The maps follow the rectangles as given; rounding in the clips can take them a pixel past the
   // source's part on the sheet, so they are held to it.

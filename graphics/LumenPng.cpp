@@ -206,8 +206,7 @@ void ReadPngImage(TBitmap& bitmap, TStream& stream) {
     } else if (IsType(type, "IDAT")) {
       rows.Feed(stream, length);
     } else if (IsType(type, "IEND")) {
-      if (length != 0) Invalid();
-      if (!rows.Done()) Invalid();  // too little pixel data
+      if (length != 0) Invalid();  // rows that the data does not reach stay 0
       uint8_t crc[4];
       stream.ReadBuffer(crc, sizeof crc);
       return;

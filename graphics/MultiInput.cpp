@@ -1,6 +1,7 @@
 #include "graphics/MultiInput.h"
 
 #include <bit>
+#include <bitset>
 #include <limits>
 #include <system_error>
 
@@ -9,7 +10,39 @@
 namespace kestrel {
 
 namespace {
+
 constexpr const char* kNoTimer = "Timer could not be found.";
+
+// The keys as one poll sees them: down, and pressed since the last poll even if up again (the
+// event pump may handle a key-down and its key-up between two polls). Each key's press is taken
+// once per poll, however many buttons share the key.
+class PolledKeys {
+public:
+  explicit PolledKeys(KeyState& keys) : keys_(keys) {}
+
+  bool Down(int32_t key) const { return keys_.IsDown(key); }
+  bool Pressed(int32_t key) {
+    if (key <= 0 || key >= kVirtualKeyCount) return false;
+    const auto index = static_cast<size_t>(key);
+    if (!taken_[index]) {
+      taken_[index] = true;
+      pressed_[index] = keys_.PressedSinceLastRead(key);
+    }
+    return pressed_[index];
+  }
+
+private:
+  KeyState& keys_;
+  std::bitset<kVirtualKeyCount> taken_;
+  std::bitset<kVirtualKeyCount> pressed_;
+};
+
+// Buttons read from their key whatever the key map and Alt.
+constexpr struct {
+  TInputButton button;
+  int32_t key;
+} kDirectButtons[] = {{ibMouseLeft, VK_LBUTTON}, {ibMouseRight, VK_RBUTTON}, {ibShift, VK_SHIFT}, {ibCtrl, VK_CONTROL}};
+
 }  // namespace
 
 TMultiInput::TMultiInput(Clock& clock, KeyState& keys, Joystick& joystick, EventLoop& application)
@@ -74,7 +107,17 @@ void TMultiInput::CalibrateJoystick() {
 }
 
 void TMultiInput::Poll() {
+  PolledKeys keys(keys_);
+  // Presses made while the application is inactive, and mapped keys pressed with Alt held, are
+  // taken and dropped.
+  const auto dropMappedPresses = [&] {
+    for (const auto& slots : KeyMap) {
+      for (int32_t key : slots) keys.Pressed(key);
+    }
+  };
   if (!application_.Active()) {
+    dropMappedPresses();
+    for (const auto& direct : kDirectButtons) keys.Pressed(direct.key);
     // Only the shared words; the next latch on the main thread empties the latched sets.
     Live = 0;
     Pending = 0;
@@ -82,6 +125,12 @@ void TMultiInput::Poll() {
   }
   const uint32_t old = Live;
   uint32_t live = 0;
+  uint32_t pressed = 0;
+  // The press first: a key-down the pump records in between is then seen down and counted once.
+  const auto read = [&](int button, int32_t key) {
+    if (keys.Pressed(key)) pressed |= ButtonBit(button);
+    if (keys.Down(key)) live |= ButtonBit(button);
+  };
   JoystickPosition position;
   if (!NoJoystick && joystick_.GetPosition(JoystickId, position)) {
     const int64_t x = position.X, y = position.Y;
@@ -93,20 +142,21 @@ void TMultiInput::Poll() {
     if (position.Buttons & 0b10) live |= ButtonBit(ibCancel);
     if (position.Buttons & 0b111000) live |= ButtonBit(ibShift);
   }
-  if (!keys_.IsDown(VK_MENU)) {
+  if (keys.Down(VK_MENU)) {
+    dropMappedPresses();
+  } else {
     for (int button = 0; button < kInputButtonCount; ++button) {
       for (int slot = 0; slot < kKeySlots; ++slot) {
         const int32_t key = KeyMap[button][slot];
-        if (key != 0 && keys_.IsDown(key)) live |= ButtonBit(button);
+        if (key != 0) read(button, key);
       }
     }
   }
-  if (keys_.IsDown(VK_LBUTTON)) live |= ButtonBit(ibMouseLeft);
-  if (keys_.IsDown(VK_RBUTTON)) live |= ButtonBit(ibMouseRight);
-  if (keys_.IsDown(VK_SHIFT)) live |= ButtonBit(ibShift);
-  if (keys_.IsDown(VK_CONTROL)) live |= ButtonBit(ibCtrl);
+  for (const auto& direct : kDirectButtons) read(direct.button, direct.key);
   Live = live;
-  Pending.fetch_or(live & ~old);
+  // New presses: buttons that went down, and those whose key went down and up again since the last
+  // poll.
+  Pending.fetch_or((live & ~old) | (pressed & ~live));
 }
 
 void TMultiInput::Update() {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/AudioDevice.h"
+#include "platform/Mp3Frames.h"
 
 namespace kestrel {
 
@@ -47,12 +48,15 @@ off_t SeekMemory(void* handle, off_t offset, int whence) {
 class Decoder {
 public:
   explicit Decoder(const std::vector<uint8_t>& bytes) {
+    // The decoder would find frame headers anywhere in any data after skipping what it cannot read.
+    if (!StartsAsMp3(bytes)) throw EMp3StreamError("VFW_E_UNSUPPORTED_STREAM");
     InitLibrary();
     reader_.bytes = &bytes;
     int error = MPG123_OK;
     handle_ = mpg123_new(nullptr, &error);
     if (!handle_) throw EMp3StreamError("E_OUTOFMEMORY");
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+    // A broken frame ends the stream rather than a search through what follows for the next one.
+    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET | MPG123_NO_RESYNC, 0);
     mpg123_format_none(handle_);
     const long* rates = nullptr;
     size_t rateCount = 0;

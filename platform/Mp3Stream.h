@@ -26,7 +26,8 @@ private:
 // Callable from the main thread; the device must outlive it.
 class Mp3Stream {
 public:
-  // Raises EMp3StreamError when no MPEG audio can be decoded from the bytes.
+  // Raises EMp3StreamError when the bytes do not start as an MP3 file does, or no MPEG audio can be
+  // decoded from them.
   static std::unique_ptr<Mp3Stream> Open(AudioDevice& device, std::vector<uint8_t> bytes);
 
   virtual ~Mp3Stream() = default;

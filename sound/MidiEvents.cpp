@@ -41,18 +41,19 @@ struct Track {
     return bytes[position++];
   }
 
-  // At most four bytes (28 bits), as the format allows.
-  uint32_t Number() {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
+  // As many bytes as carry the top bit, so padded numbers read too. A value past 32 bits stays at
+  // 2^32: no delta or length that large passes the checks that follow.
+  uint64_t Number() {
+    constexpr uint64_t kBeyond = uint64_t{1} << 32;
+    uint64_t value = 0;
+    for (;;) {
       const uint8_t b = Byte();
-      value = (value << 7) | (b & 0x7F);
+      value = std::min((value << 7) | (b & 0x7F), kBeyond);
       if (!(b & 0x80)) return value;
     }
-    throw EInvalidMidiFile();
   }
 
-  std::span<const uint8_t> Take(uint32_t length) {
+  std::span<const uint8_t> Take(uint64_t length) {
     if (length > Remaining()) throw EInvalidMidiFile();
     const auto part = bytes.subspan(position, length);
     position += length;
@@ -60,7 +61,7 @@ struct Track {
   }
 
   void AddDelta() {
-    nextTime += Number();
+    nextTime += static_cast<int64_t>(Number());
     if (nextTime > INT32_MAX) throw EInvalidMidiFile();
   }
 
@@ -70,7 +71,7 @@ struct Track {
     uint8_t status = Byte();
     if (status == 0xFF) {
       const uint8_t type = Byte();
-      const uint32_t length = Number();
+      const uint64_t length = Number();
       const auto data = Take(length);
       event.Data.reserve(2 + data.size());
       event.Data.push_back(0xFF);
@@ -81,8 +82,7 @@ struct Track {
         event.Tempo = static_cast<int32_t>(BigEndian(data.data(), 3));
       }
     } else if (status >= 0xF0) {
-      const uint32_t length = Number();
-      const auto data = Take(length);
+      const auto data = Take(Number());
       event.Data.reserve(1 + data.size());
       event.Data.push_back(status);
       event.Data.insert(event.Data.end(), data.begin(), data.end());

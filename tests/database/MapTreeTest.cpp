@@ -199,6 +199,19 @@ TEST_F(MapTreeFileTest, LoadingAgainDeletesTheTemporaryCopiesOfTheEntriesHeld) {
   EXPECT_TRUE(tree.TempCopies.empty());
 }
 
+TEST_F(MapTreeFileTest, LoadingAgainGoesOnWhenTheTemporaryFolderCannotBeMade) {
+  game_.AddMap(1);
+  game_.Write();
+  TLcfMapTree tree;
+  tree.Load();
+  tree.GetByID(1)->TempCopy = 1;
+  std::ofstream(dir_ / "run" / "kestrel") << "a file where the private folder would go";
+  ASSERT_THROW(GetTempFolder(), Exception);
+  tree.Load();
+  EXPECT_EQ(tree.GetByID(1)->TempCopy, 0);
+  EXPECT_EQ(tree.TreeOrder, (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(MapTreeFileTest, MissingFileRaisesTheOpenError) {
   TLcfMapTree tree;
   EXPECT_THROW(tree.Load(), EFOpenError);

@@ -118,7 +118,8 @@ void RefStretch(RefBoard& board, const TRect& dst, const TLumenSheet& sheet, con
   ProportionalClip(sy, csh, sheet.Height(), dy, cdh);
   ProportionalClip(dx, cdw, board.width, sx, csw);
   ProportionalClip(dy, cdh, board.height, sy, csh);
-  if (cdw <= 0 || cdh <= 0 || csw <= 0 || csh <= 0) return;
+  // A source clipped to 0 columns or rows still draws; only a negative one stops.
+  if (cdw <= 0 || cdh <= 0 || csw < 0 || csh < 0) return;
   const int64_t colLo = std::max<int64_t>(src.Left, 0), colHi = std::min<int64_t>(src.Right, sheet.Width()) - 1;
   const int64_t rowLo = std::max<int64_t>(src.Top, 0), rowHi = std::min<int64_t>(src.Bottom, sheet.Height()) - 1;
   if (colLo > colHi || rowLo > rowHi) return;
@@ -243,6 +244,32 @@ TRect RandomRect(Random& random, int32_t width, int32_t height) {
                 random.Range(-1, height + 4));
 }
 
+// Where a destination of the given length starts when it reaches past one end of an axis of the
+// given length: either by less than one zoom step, or so far that less than one zoom step (or just
+// one) stays on the axis.
+int32_t PastAnEnd(Random& random, int32_t axis, int32_t length, int32_t step) {
+  const int32_t inside = random.Chance(50) ? random.Range(1, step) : length - random.Range(1, std::max(1, step - 1));
+  return random.Chance(50) ? inside - length : axis - inside;
+}
+
+// A source part of up to 4 x 4 pixels on the sheet.
+TRect SmallPartOfTheSheet(Random& random, const TLumenSheet& sheet) {
+  const int32_t w = random.Range(1, std::min(4, sheet.Width())), h = random.Range(1, std::min(4, sheet.Height()));
+  return Bounds(random.Range(0, sheet.Width() - w), random.Range(0, sheet.Height() - h), w, h);
+}
+
+// The top-left corner of a width x height destination, magnifying by the given steps, that
+// reaches past one or two edges of the board.
+std::pair<int32_t, int32_t> PastAnEdge(Random& random, const TLumenBoard& board, int32_t width, int32_t height,
+                                       int32_t stepX, int32_t stepY) {
+  const int edges = random.Range(0, 2);  // 0: left or right, 1: top or bottom, 2: both
+  const int32_t x =
+      edges != 1 ? PastAnEnd(random, board.Width(), width, stepX) : random.Range(-width / 2, board.Width() - 1);
+  const int32_t y =
+      edges != 0 ? PastAnEnd(random, board.Height(), height, stepY) : random.Range(-height / 2, board.Height() - 1);
+  return {x, y};
+}
+
 double RandomZoom(Random& random) {
   const double special[] = {1.0, 2.0, 0.5, 0.0, -1.0, 1e-7, 3.25};
   return random.Chance(30) ? special[random.Range(0, 6)] : random.Real(0.1, 4.0);
@@ -290,9 +317,17 @@ TEST(BoardAgainstReference, Draw) {
 
 TEST(BoardAgainstReference, StretchDraw) {
   CheckAgainstReference("StretchDraw", [](Random& random, Scene& scene, std::ostringstream& text) {
-    const TRect dst = RandomRect(random, scene.board.Width(), scene.board.Height());
-    const TRect src = random.Chance(10) ? Bounds(random.Range(-5, 5), random.Range(-5, 5), Width(dst), Height(dst))
-                                        : RandomRect(random, scene.sheet.Width(), scene.sheet.Height());
+    TRect dst = RandomRect(random, scene.board.Width(), scene.board.Height());
+    TRect src = random.Chance(10) ? Bounds(random.Range(-5, 5), random.Range(-5, 5), Width(dst), Height(dst))
+                                  : RandomRect(random, scene.sheet.Width(), scene.sheet.Height());
+    if (random.Chance(30)) {
+      src = SmallPartOfTheSheet(random, scene.sheet);
+      const int32_t stepX = random.Range(2, 6), stepY = random.Range(2, 6);
+      const int32_t dw = Width(src) * stepX + random.Range(0, stepX - 1);
+      const int32_t dh = Height(src) * stepY + random.Range(0, stepY - 1);
+      const auto [left, top] = PastAnEdge(random, scene.board, dw, dh, stepX, stepY);
+      dst = Bounds(left, top, dw, dh);
+    }
     text << "into " << dst << " from " << src;
     scene.board.StretchDraw(dst, scene.sheet, src);
     RefStretch(scene.reference, dst, scene.sheet, src);
@@ -301,14 +336,77 @@ TEST(BoardAgainstReference, StretchDraw) {
 
 TEST(BoardAgainstReference, ZoomDraw) {
   CheckAgainstReference("ZoomDraw", [](Random& random, Scene& scene, std::ostringstream& text) {
-    const int32_t x = Coordinate(random, scene.board.Width()), y = Coordinate(random, scene.board.Height());
-    const TRect src = RandomRect(random, scene.sheet.Width(), scene.sheet.Height());
-    const int32_t ox = random.Range(-2, scene.sheet.Width()), oy = random.Range(-2, scene.sheet.Height());
-    const double zoom = RandomZoom(random);
+    int32_t x = Coordinate(random, scene.board.Width()), y = Coordinate(random, scene.board.Height());
+    TRect src = RandomRect(random, scene.sheet.Width(), scene.sheet.Height());
+    int32_t ox = random.Range(-2, scene.sheet.Width()), oy = random.Range(-2, scene.sheet.Height());
+    double zoom = RandomZoom(random);
+    if (random.Chance(30)) {
+      src = SmallPartOfTheSheet(random, scene.sheet);
+      zoom = random.Real(2.0, 6.0);
+      ox = (Width(src) + 1) / 2;
+      oy = (Height(src) + 1) / 2;
+      const auto size = [&](int32_t offset) { return static_cast<int32_t>(std::nearbyint(2 * zoom * offset)); };
+      const auto step = static_cast<int32_t>(std::ceil(zoom));
+      const auto [left, top] = PastAnEdge(random, scene.board, size(ox), size(oy), step, step);
+      x = static_cast<int32_t>(std::nearbyint(left + zoom * ox));
+      y = static_cast<int32_t>(std::nearbyint(top + zoom * oy));
+    }
     text << "at " << x << "," << y << " from " << src << " offsets " << ox << "," << oy << " zoom " << zoom;
     scene.board.ZoomDraw(x, y, scene.sheet, src, ox, oy, zoom);
     RefZoom(scene.reference, x, y, scene.sheet, src, ox, oy, zoom);
   });
+}
+
+// A picture of two pixels, A then B, magnified four times past an edge of a 6 x 5 board, so far
+// that less than one zoom step is left on it: what is left shows the source pixel it maps to.
+TEST(BoardAgainstReference, MagnifiedPictureAtTheEdges) {
+  constexpr uint16_t kA = 0xF800, kB = 0x07E0, kBoard = 0x1234;
+  struct Case {
+    const char* name;
+    bool across;  // A left of B, else A above B
+    bool zoom;
+    TRect dst;  // stretch: the destination; zoom: the centre at (Left, Top), offsets 1, 1
+    int32_t x, y;
+    uint16_t colour;  // at (x, y)
+  };
+  const Case cases[] = {
+      {"stretch, one column at the left", true, false, Rect(-7, 0, 1, 4), 0, 0, kB},
+      {"zoom, one column at the left", true, true, Rect(-3, 2, 0, 0), 0, 0, kB},
+      {"stretch, three columns at the left", true, false, Rect(-5, 0, 3, 4), 2, 0, kB},
+      {"stretch, one row at the top", false, false, Rect(0, -7, 4, 1), 0, 0, kB},
+      {"zoom, one row at the top", false, true, Rect(2, -3, 0, 0), 0, 0, kB},
+      {"stretch, one column at the right", true, false, Rect(5, 0, 13, 4), 5, 0, kA},
+      {"zoom, one row at the bottom", false, true, Rect(2, 8, 0, 0), 0, 4, kA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLumenSheet sheet;
+    sheet.SetSize(c.across ? 2 : 1, c.across ? 1 : 2);
+    sheet.GetScanLine(0)[0] = 1;
+    if (c.across) {
+      sheet.GetScanLine(0)[1] = 2;
+    } else {
+      sheet.GetScanLine(1)[0] = 2;
+    }
+    sheet.Palette16[1] = kA;
+    sheet.Palette16[2] = kB;
+    TLumenBoard board;
+    board.SetSize(6, 5);
+    RefBoard reference{6, 5, std::vector<uint16_t>(30, kBoard)};
+    for (int32_t y = 0; y < 5; ++y) std::fill_n(board.GetScanLine(y), 6, kBoard);
+    const TRect src = Bounds(0, 0, sheet.Width(), sheet.Height());
+    if (c.zoom) {
+      board.ZoomDraw(c.dst.Left, c.dst.Top, sheet, src, 1, 1, 4.0);
+      RefZoom(reference, c.dst.Left, c.dst.Top, sheet, src, 1, 1, 4.0);
+    } else {
+      board.StretchDraw(c.dst, sheet, src);
+      RefStretch(reference, c.dst, sheet, src);
+    }
+    EXPECT_EQ(board.GetScanLine(c.y)[c.x], c.colour);
+    std::vector<uint16_t> actual;
+    for (int32_t y = 0; y < 5; ++y) actual.insert(actual.end(), board.GetScanLine(y), board.GetScanLine(y) + 6);
+    EXPECT_EQ(actual, reference.pixels);
+  }
 }
 
 TEST(BoardAgainstReference, RotateDraw) {

@@ -106,15 +106,56 @@ TEST_F(MultiInputTest, AltHidesMappedKeysButNotMouseShiftOrCtrl) {
   EXPECT_EQ(input->Trigger, Bits({ibDecision, ibDown}));
 }
 
-TEST_F(MultiInputTest, ShortPressesBetweenPollsAndFrames) {
-  // Pressed and released between two polls: never seen.
-  Poll();
+// The event pump may see a key go down and up again between two polls (a slow frame, a map load):
+// the next latch still has that press, once.
+TEST_F(MultiInputTest, KeyDownAndUpBetweenTwoPollsIsOnePress) {
+  const struct {
+    const char* name;
+    std::vector<int> keys;  // each pressed and released
+    bool alt;               // held around it
+    uint32_t trigger;
+  } cases[] = {
+      {"space", {VK_SPACE}, false, Bits({ibDecision})},
+      {"a key of two buttons", {VK_NUMPAD0 + 2}, false, Bits({ibDown, ibNum0 + 2})},
+      {"two keys of one button", {VK_ESCAPE, 'X'}, false, Bits({ibCancel})},
+      {"mouse and shift", {VK_LBUTTON, VK_LSHIFT}, false, Bits({ibMouseLeft, ibShift})},
+      {"with Alt held", {VK_SPACE, VK_LBUTTON}, true, Bits({ibMouseLeft})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.alt) Press(VK_LMENU);
+    Frame();
+    for (int key : c.keys) Press(key);
+    for (int key : c.keys) Release(key);
+    Poll();
+    input->Update();
+    EXPECT_EQ(input->Trigger, c.trigger);
+    EXPECT_EQ(input->Held, 0u);
+    Release(VK_LMENU);
+    Frame();
+    EXPECT_EQ(input->Trigger, 0u);
+  }
+
+  // A tap while the application is inactive is dropped.
+  app.SetActive(false);
   Press(VK_SPACE);
   Release(VK_SPACE);
+  Poll();
+  app.SetActive(true);
   Frame();
-  EXPECT_EQ(input->Held, 0u);
   EXPECT_EQ(input->Trigger, 0u);
 
+  // Pressed before a poll and released after it: the press counts once, not again for the tap.
+  Press(VK_SPACE);
+  Poll();
+  Release(VK_SPACE);
+  Frame();
+  EXPECT_EQ(input->Trigger, Bits({ibDecision}));
+  Frame();
+  EXPECT_EQ(input->Trigger, 0u);
+}
+
+TEST_F(MultiInputTest, ShortPressesBetweenPollsAndFrames) {
   // Seen by one poll, released before the frame: in Trigger once, never in Held.
   Press(VK_SPACE);
   Poll();

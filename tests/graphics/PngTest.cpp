@@ -261,6 +261,54 @@ TEST(PngReader, SurplusDataAndUnknownFiltersAreTolerated) {
   EXPECT_EQ(BitmapIndexes(png), (Bytes{0, 1, 2, 16, 17, 18}));
 }
 
+// The first bytes of raw as a zlib stream that stops without its end, at a flush point.
+Bytes DeflateUnfinished(const Bytes& raw) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+  Bytes out(compressBound(static_cast<uLong>(raw.size())) + 64);
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(PngReader, PixelDataEndingBetweenRowsLeavesTheRestZero) {
+  const Bytes twoRows = RawRows(4, 2);
+  const Bytes zeroRow(4, 0);
+  const struct {
+    const char* name;
+    Bytes file;
+    Bytes indexes;
+  } cases[] = {
+      {"two rows of three", Png({Ihdr(4, 3), Chunk("IDAT", Deflate(twoRows)), kIend}),
+       Bytes{0, 1, 2, 3, 16, 17, 18, 19, 0, 0, 0, 0}},
+      {"compressed data stopping after a row",
+       Png({Ihdr(4, 3), Chunk("IDAT", DeflateUnfinished(Bytes(twoRows.begin(), twoRows.begin() + 5))), kIend}),
+       Bytes{0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"no pixel data", Png({Ihdr(4, 3), Palette(4), kIend}), Bytes(12, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ReadError(c.file), "");
+    const TLumenPng png = Read(c.file);
+    EXPECT_EQ(png.Height(), 3);
+    EXPECT_EQ(BitmapIndexes(png), c.indexes);
+  }
+  const TLumenPng rgb = Read(Png({Ihdr(2, 2, 8, 2), Chunk("IDAT", Deflate({0, 10, 20, 30, 40, 50, 60})), kIend}));
+  EXPECT_EQ(Bytes(rgb.ScanLine(0), rgb.ScanLine(0) + 6), (Bytes{30, 20, 10, 60, 50, 40}));
+  EXPECT_EQ(Bytes(rgb.ScanLine(1), rgb.ScanLine(1) + 6), Bytes(6, 0));
+
+  // A row cut off in the middle is still refused, whether the compressed data ends there or stops.
+  Bytes halfRow = twoRows;
+  halfRow.resize(7);
+  EXPECT_EQ(ReadError(Png({Ihdr(4, 3), Chunk("IDAT", Deflate(halfRow)), kIend})), "Invalid PNG Image");
+  EXPECT_EQ(ReadError(Png({Ihdr(4, 3), Chunk("IDAT", DeflateUnfinished(halfRow)), kIend})), "Invalid PNG Image");
+}
+
 TEST(PngReader, LargestSideIsAccepted) {
   const TLumenPng png = Read(Png({Ihdr(kMaxPngSide, 1), Chunk("IDAT", Deflate(Bytes(kMaxPngSide + 1, 0))), kIend}));
   EXPECT_EQ(png.Width(), 16384);
@@ -301,8 +349,6 @@ TEST(PngReader, MalformedFilesAreRefused) {
       {"huge image, tiny data", Png({Ihdr(16384, 16384, 8, 2), idat, kIend}), "Invalid PNG Image"},
       {"palette above 256 entries", Png({Ihdr(4, 2), Chunk("PLTE", Bytes(771, 1)), idat, kIend}), "Invalid PNG Image"},
       {"end with data", Png({Ihdr(4, 2), idat, Chunk("IEND", {0})}), "Invalid PNG Image"},
-      {"no pixel data", Png({Ihdr(4, 2), plte, kIend}), "Invalid PNG Image"},
-      {"too few rows", Png({Ihdr(4, 3), Chunk("IDAT", Deflate(RawRows(4, 2))), kIend}), "Invalid PNG Image"},
       {"other chunk inside a row",
        Png({Ihdr(40, 1), Chunk("IDAT", firstHalf), Chunk("tEXt", {'a', 0}), Chunk("IDAT", secondHalf), kIend}),
        "Invalid PNG Image"},

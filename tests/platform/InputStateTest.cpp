@@ -124,6 +124,19 @@ TEST(SdlEventLoop, PumpFeedsKeyStateJoystickAndWindowEvents) {
   app.ProcessMessages();
   EXPECT_FALSE(keys.IsDown(VK_RETURN));
 
+  // Down and up in one pump: up afterwards, but the press is kept for the input poll.
+  keys.PressedSinceLastRead(VK_SPACE);
+  SDL_Event tap{};
+  tap.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  tap.key.keysym.sym = SDLK_SPACE;
+  tap.type = SDL_KEYDOWN;
+  SDL_PushEvent(&tap);
+  tap.type = SDL_KEYUP;
+  SDL_PushEvent(&tap);
+  app.ProcessMessages();
+  EXPECT_FALSE(keys.IsDown(VK_SPACE));
+  EXPECT_TRUE(keys.PressedSinceLastRead(VK_SPACE));
+
   // Posted calls from another thread wake a blocked wait.
   int posted = 0;
   std::thread([&] { app.Post([&] { ++posted; }); }).join();

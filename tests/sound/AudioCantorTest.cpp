@@ -43,13 +43,6 @@ protected:
                           "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n1, 0, Note_on_c, 0, 60, 100\n"
                           "1, 480, Note_off_c, 0, 60, 0\n1, 960, End_track\n0, 0, End_of_file\n");
   }
-  std::filesystem::path Wave(const std::string& name, double seconds = 3) {
-    if (waveBytes.empty()) {
-      waveBytes = test::ReadFileBytes(test::MakeWave(dir, "source.wav", "-r 22050 -c 1 -b 16",
-                                                     "synth " + std::to_string(seconds) + " sine 500"));
-    }
-    return dir.Write(name, waveBytes);
-  }
   std::filesystem::path Mp3(const std::string& name) {
     const auto wave = test::MakeWave(dir, "mp3source.wav", "-r 44100 -c 2 -b 16", "synth 1 sine 440");
     test::RunTool("lame --quiet '" + wave.string() + "' '" + (dir / name).string() + "'");
@@ -57,7 +50,7 @@ protected:
   }
 
   test::TempDir dir;
-  std::vector<uint8_t> waveBytes;
+  test::WaveCopies Wave{dir};
   VirtualClock clock{0};
   QueuedWindowTimers timers{clock};
   std::unique_ptr<AudioDevice> device = AudioDevice::CreateOffline(44100);
@@ -137,6 +130,14 @@ TEST_F(CantorTest, ReservedSlots) {
   EXPECT_EQ(CantorCancelSound(a.c_str()), -1);
   EXPECT_FALSE(Facade().Reserved(0));
   EXPECT_EQ(Slot(0), a.string());  // the file stays loaded
+
+  // A new wave player starts with no slot reserved.
+  EXPECT_EQ(CantorReserveSound(b.c_str()), -1);
+  EXPECT_EQ(Facade().FindReservedSound(b.string()), 2);  // slots 0 and 1 play
+  EXPECT_EQ(CantorTermWave(), -1);
+  EXPECT_EQ(CantorInitWave(), -1);
+  for (int slot = 0; slot < 16; ++slot) EXPECT_FALSE(Facade().Reserved(slot)) << slot;
+  EXPECT_EQ(Facade().GetFreeSlot(), 0);
 }
 
 TEST_F(CantorTest, MusicIsRoutedByFirstBytesThenExtension) {
@@ -151,6 +152,7 @@ TEST_F(CantorTest, MusicIsRoutedByFirstBytesThenExtension) {
   const auto midiNamedWav = copy(midi, "midi.wav");
   const auto upperMp3 = copy(mp3, "LOUD.MP3");
   const auto text = dir.Write("notes.ogg", "just some text");
+  const auto library = copy(test::LoadedLibrary("libmpg123.so"), "library.mp3");
   enum Player { kNone, kMidi, kWave, kMp3 };
   const struct {
     const std::filesystem::path* file;
@@ -158,7 +160,7 @@ TEST_F(CantorTest, MusicIsRoutedByFirstBytesThenExtension) {
     Player player;
   } cases[] = {
       {&midi, -1, kMidi}, {&wave, -1, kWave},      {&mp3, -1, kMp3},   {&waveNamedMp3, -1, kWave},
-      {&midiNamedWav, -1, kMidi}, {&upperMp3, -1, kMp3}, {&text, 0, kNone},
+      {&midiNamedWav, -1, kMidi}, {&upperMp3, -1, kMp3}, {&text, 0, kNone}, {&library, 0, kNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file->filename().string());

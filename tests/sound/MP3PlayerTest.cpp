@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/Mp3Stream.h"
 #include "platform/Stream.h"
 #include "sound/MP3Player.h"
@@ -172,16 +174,64 @@ TEST_F(MP3PlayerTest, FadesVolumeSpeedAndPan) {
   EXPECT_NEAR(player.GetPosition(), 0.1 + 0.1, 0.002);  // 0.1 s at full speed, then 0.2 s at half
 }
 
-TEST_F(MP3PlayerTest, RefusesWhatItCannotDecode) {
-  const auto junk = dir.Write("junk.mp3", std::string(4000, '\0'));
-  try {
-    player.Play(junk);
-    ADD_FAILURE() << "played";
-  } catch (const mp3::EDirectShowError& error) {
-    EXPECT_STREQ(error.what(), "DirectShow Error\r(VFW_E_UNSUPPORTED_STREAM)");
+TEST_F(MP3PlayerTest, PlaysWhatLameMakes) {
+  const struct {
+    const char* name;
+    const char* sox;
+    double seconds;
+    const char* lame;
+  } cases[] = {
+      {"vbr.mp3", "-r 44100 -c 2 -b 16", 0.5, "-V 2"},
+      {"id3v2.mp3", "-r 44100 -c 2 -b 16", 0.5, "--add-id3v2 --tt Title --ta Artist"},
+      {"8khz.mp3", "-r 8000 -c 1 -b 16", 0.5, "-m m -b 8"},
+      {"22khz-untagged.mp3", "-r 22050 -c 1 -b 16", 0.5, "-t -m m -b 32"},
+      {"two-frames.mp3", "-r 44100 -c 2 -b 16", 0.01, "-t"},
+      {"two-frames-id3v1.mp3", "-r 44100 -c 2 -b 16", 0.01, "-t --id3v1-only --tt Title"},
+  };
+  std::vector<std::filesystem::path> files;
+  for (const auto& c : cases) files.push_back(MakeMp3(dir, c.name, c.sox, c.seconds, c.lame));
+  // Zero bytes that a tagger left behind the ID3v2 tag.
+  auto padded = test::ReadFileBytes(files[1]);
+  const size_t tagEnd = 10 + ((padded[6] << 21) | (padded[7] << 14) | (padded[8] << 7) | padded[9]);
+  padded.insert(padded.begin() + static_cast<long>(tagEnd), 300, 0);
+  files.push_back(dir.Write("id3v2-then-zeros.mp3", padded));
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    player.Play(file);
+    EXPECT_TRUE(player.Playing());
+    EXPECT_GT(test::ChannelRms(test::RenderFrames(*device, 11025), 0), 0.01);
   }
-  EXPECT_FALSE(player.Playing());
-  EXPECT_EQ(player.GetPosition(), 0.0);
+}
+
+TEST_F(MP3PlayerTest, RefusesWhatIsNoMp3) {
+  auto copy = [&](const std::filesystem::path& from, const std::string& name) {
+    return dir.Write(name, test::ReadFileBytes(from));
+  };
+  std::mt19937 random(12);
+  std::string noise(100000, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  const std::filesystem::path files[] = {
+      dir.Write("zeros.mp3", std::string(4000, '\0')),
+      dir.Write("random.mp3", noise),
+      copy(test::MakeWave(dir, "noise.aiff", "-r 44100 -c 2 -b 16", "synth 1 whitenoise"), "aiff.mp3"),
+      copy(test::LoadedLibrary("libmpg123.so"), "mpg123.mp3"),
+      copy(test::LoadedLibrary("libz.so"), "zlib.mp3"),
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    player.Play(song);
+    try {
+      player.Play(file);
+      ADD_FAILURE() << "played";
+    } catch (const mp3::EDirectShowError& error) {
+      EXPECT_STREQ(error.what(), "DirectShow Error\r(VFW_E_UNSUPPORTED_STREAM)");
+    }
+    EXPECT_FALSE(player.Playing());
+    EXPECT_EQ(player.Stream(), nullptr);
+    EXPECT_EQ(player.GetPosition(), 0.0);
+    EXPECT_EQ(test::ChannelRms(test::RenderFrames(*device, 4410), 0), 0.0);  // nothing in the mix
+    EXPECT_THROW(Mp3Stream::DecodeAll(test::ReadFileBytes(file), nullptr), EMp3StreamError);
+  }
 }
 
 }  // namespace

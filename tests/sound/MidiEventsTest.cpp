@@ -131,7 +131,8 @@ TEST(MidiFile, DamagedTrackDataLoadsWithoutEvents) {
       {"meta length past the track", "00 FF 01 7F 41 42"},
       {"system exclusive length past the track", "00 F0 8F FF FF 7F 01"},
       {"tempo of two bytes", "00 FF 51 02 07 A1 00 FF 2F 00"},
-      {"five-byte delta time", "00 90 3C 40 FF FF FF FF 0F 80 3C 00"},
+      {"delta time of five bytes past 32 bits", "00 90 3C 40 FF FF FF FF 0F 80 3C 00"},
+      {"length of six bytes past 32 bits", "00 FF 01 81 80 80 80 80 00 41"},
       {"note cut short", "00 90 3C"},
       {"times past 32 bits", "00 90 3C 40 FF FF FF 7F 80 3C 00 FF FF FF 7F 80 3C 00 FF FF FF 7F 80 3C 00"
                               " FF FF FF 7F 80 3C 00 FF FF FF 7F 80 3C 00 FF FF FF 7F 80 3C 00"
@@ -142,6 +143,30 @@ TEST(MidiFile, DamagedTrackDataLoadsWithoutEvents) {
     const TMidiSong song = ReadMidiFile(OneTrack(c.track));
     EXPECT_EQ(song.Events.Count(), 0);
     EXPECT_TRUE(song.SysExList.empty());
+  }
+}
+
+TEST(MidiFile, PaddedNumbersReadLikeShortOnes) {
+  const struct {
+    const char* padded;
+    const char* plain;
+  } cases[] = {
+      {"80 80 80 80 00 90 3C 40 80 80 80 80 83 60 80 3C 00 00 FF 2F 00", "00 90 3C 40 83 60 80 3C 00 00 FF 2F 00"},
+      {"00 FF 01 80 80 80 80 80 80 80 02 41 42 00 F0 80 80 80 80 03 7E 01 F7 00 FF 2F 00",
+       "00 FF 01 02 41 42 00 F0 03 7E 01 F7 00 FF 2F 00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.padded);
+    const TMidiSong padded = ReadMidiFile(OneTrack(c.padded));
+    const TMidiSong plain = ReadMidiFile(OneTrack(c.plain));
+    ASSERT_GT(plain.Events.Count(), 0);
+    std::vector<test::ExpectedMidiEvent> expected;
+    for (int i = 0; i < plain.Events.Count(); ++i) {
+      const TMidiEvent& event = *plain.Events.GetEvent(i);
+      expected.push_back({event.Time, event.Message, event.Data});
+    }
+    ExpectSameEvents(padded, expected);
+    EXPECT_EQ(padded.LastEventTime, plain.LastEventTime);
   }
 }
 

@@ -105,6 +105,13 @@ std::filesystem::path MakeWave(const TempDir& dir, const std::string& name, cons
   return path;
 }
 
+std::filesystem::path WaveCopies::operator()(const std::string& name) {
+  if (bytes_.empty()) {
+    bytes_ = ReadFileBytes(MakeWave(dir_, "copied-source.wav", "-r 22050 -c 1 -b 16", "synth 3 sine 500"));
+  }
+  return dir_.Write(name, bytes_);
+}
+
 std::vector<int16_t> SoxDecode16(const std::filesystem::path& file) {
   TempDir dir;
   const auto raw = dir / "decoded.raw";
@@ -131,6 +138,17 @@ double ChannelRms(const std::vector<float>& stereo, int channel) {
     ++count;
   }
   return count ? std::sqrt(sum / count) : 0.0;
+}
+
+std::filesystem::path LoadedLibrary(const std::string& part) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto path = line.find('/');
+    if (path != std::string::npos && line.find(part, path) != std::string::npos) return line.substr(path);
+  }
+  ADD_FAILURE() << "no " << part << " loaded";
+  return {};
 }
 
 }  // namespace kestrel::test
