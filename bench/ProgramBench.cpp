@@ -54,7 +54,7 @@ void BM_StartToFirstGamePresent(benchmark::State& state) {
     RecordingMessageBox messages;
     auto window = std::make_unique<TimedWindow>();
     TimedWindow& timed = *window;
-    TKestrelPlatform platform(environment, std::move(window));
+    TKestrelPlatform platform(environment, program, std::move(window));
     timed.Application = &platform.Application;
     TKestrelServices services = platform.Services(program, {"Play", "Title", "Window"}, messages);
     const int status = RunKestrel(services);

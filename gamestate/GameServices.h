@@ -4,10 +4,15 @@
 #include "database/DataBaseObj.h"
 #include "database/LD_Map.h"
 #include "database/LD_MapTree.h"
+#include "graphics/GR_CharSet.h"
+#include "graphics/GR_ChipSet.h"
 #include "graphics/LumenDraw.h"
 #include "graphics/MultiInput.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/GlyphRenderer.h"
 #include "platform/Random.h"
+#include "platform/Resources.h"
 
 namespace kestrel {
 
@@ -19,6 +24,12 @@ struct TGameServices {
   TLumenDraw& GameDraw;
   TMultiInput& GameInput;
   RandomGenerator& Random;
+  // The graphic resources of the current map (attached to it) and what text is drawn with.
+  TLcfChipSetGraphic& ChipSetGraphic;
+  TLcfCharSetGraphic& CharSetGraphic;
+  GlyphRenderer& Glyphs;
+  const CodePage& GameCodePage;
+  const Resources& ProgramResources;
 };
 
 }  // namespace kestrel

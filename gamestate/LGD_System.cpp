@@ -5,6 +5,7 @@
 
 #include "database/Folders.h"
 #include "database/RuntimeData.h"
+#include "graphics/MaterialSheet.h"
 #include "sound/Cantor.h"
 
 namespace kestrel {
@@ -46,7 +47,10 @@ void ResizeBuffer(std::vector<E>& buffer, int32_t& count, int32_t wanted, int32_
 
 }  // namespace
 
-TLcfgSystem::TLcfgSystem(TGameServices& services) : services_(services) {
+TLcfgSystem::TLcfgSystem(TGameServices& services)
+    : SystemGraphic(std::make_unique<TLcfSystemGraphic>(services.GameDraw.Board, services.Glyphs,
+                                                        services.GameCodePage, services.ProgramResources)),
+      services_(services) {
   FaceSheet.SetSize(kFaceSize, kFaceSize);
   Initialize();
 }
@@ -337,25 +341,21 @@ void TLcfgSystem::SetSystemGraphic(const std::string& name, int32_t mode, int32_
 }
 
 void TLcfgSystem::ApplySystemGraphic() {
-  // Stand-in until the system graphic exists: nothing to load yet.
+  SystemGraphic->LoadGraphics(GetSystemGraphicName(), GetSystem2GraphicName(),
+                              Base().ShowFrame != 0 ? Base().FramePicture : std::string());
+  SystemGraphic->BackgroundMode = GetWindowBackMode();
+  SystemGraphic->SetFontFace(GetFontKind());
 }
 
 void TLcfgSystem::RefreshFace() {
   FaceSheet.SetSize(kFaceSize, kFaceSize);
-  if (FaceName.empty()) {
-    FaceSheet.Clear();
-    return;
-  }
-  const std::string path = FindGameFile(FaceName, "FaceSet", ImageExtensions);
   // Cells past the picture (or before it) read nothing; the offsets stay far inside 32 bits.
   auto offset = [](int64_t cell) {
     return static_cast<int32_t>(std::clamp<int64_t>(cell * kFaceSize, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
   };
   const TPoint at{offset(FaceIndex % 4), offset(FaceIndex / 4)};
-  // The lookup gives back the bare name when it finds nothing: then there is nothing to report.
-  const bool found = path != FaceName;
-  FaceSheet.LoadFromFileAt(TFolderUnit::GetFiles().Resolve(path), at, found);
+  LoadMaterialSheetIfFound(FaceSheet, "FaceSet", FaceName, at);
   if (FaceMirrored != 0) FaceSheet.Mirror();
 }
 

@@ -4,6 +4,7 @@
 // played and remembered, and the save counters. Chunk 101 of a save file.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "database/Catalog.h"
 #include "database/LD_SystemSound.h"
 #include "gamestate/GameServices.h"
+#include "graphics/GR_System.h"
 #include "graphics/LumenSheet.h"
 
 namespace kestrel {
@@ -158,7 +160,7 @@ public:
   void SetSystemGraphic(const std::string& name, int32_t mode, int32_t font);
 
   // Loads the face cell in use into FaceSheet (mirrored when asked), or clears it without a face.
-  // A face file that is not found leaves the sheet cleared; one that is found and cannot be read raises.
+  // A face file found nowhere leaves the sheet cleared; one that is found and cannot be read raises.
   void RefreshFace();
   bool IsFaceShown() const;
   // Reserves the cursor, decision, cancel and buzzer sounds in the sound slots.
@@ -224,6 +226,8 @@ public:
   std::string System2GraphicName;         // not stored
   int32_t MapBattleBackgroundKind = 0;    // not stored
 
+  // The system pictures and text drawing, re-applied whenever the system graphic changes.
+  std::unique_ptr<TLcfSystemGraphic> SystemGraphic;
   // The 48 x 48 face cell of the message window.
   TLumenSheet FaceSheet;
 

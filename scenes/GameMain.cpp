@@ -145,10 +145,14 @@ void TFormLcfGameMain::FormShow() {
   // The database object comes before the map, which checks its tile sets; it is loaded after the tree.
   DataBase = std::make_unique<TLcfDataBase>();
   CurrentMap = std::make_unique<TLcfMap>(0, &DataBase->LcfChipSet);
+  ChipSetGraphic = std::make_unique<TLcfChipSetGraphic>();
+  CharSetGraphic = std::make_unique<TLcfCharSetGraphic>();
+  CurrentMap->AttachGraphics(ChipSetGraphic.get(), CharSetGraphic.get());
   MapTree->Load();
   DataBase->Load();
   GameServices = std::make_unique<TGameServices>(TGameServices{
-      services_.GameClock, *DataBase, *MapTree, *CurrentMap, *GameDraw, *GameInput, Random()});
+      services_.GameClock, *DataBase, *MapTree, *CurrentMap, *GameDraw, *GameInput, Random(), *ChipSetGraphic,
+      *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources});
   LcfgSystem = std::make_unique<TLcfgSystem>(*GameServices);
   LcfgSystem->Initialize();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
@@ -173,6 +177,9 @@ void TFormLcfGameMain::FormDestroy() {
   SceneServices.reset();
   LcfgSystem.reset();
   GameServices.reset();
+  if (CurrentMap) CurrentMap->AttachGraphics(nullptr, nullptr);
+  CharSetGraphic.reset();
+  ChipSetGraphic.reset();
   CurrentMap.reset();
   DataBase.reset();
   MapTree.reset();

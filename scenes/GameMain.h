@@ -22,12 +22,14 @@
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
 #include "platform/GameWindow.h"
+#include "platform/GlyphRenderer.h"
 #include "platform/Joystick.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Random.h"
 #include "platform/Registry.h"
+#include "platform/Resources.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Base.h"
 #include "sound/AudioCantor.h"
@@ -52,6 +54,9 @@ struct TKestrelServices {
   Files& GameFiles;
   Registry& GameRegistry;
   TSoundServices Sound;
+  GlyphRenderer& Glyphs;
+  // The program's own resources ("EXFONT", "LOGO1").
+  const Resources& ProgramResources;
 
   // For tests: a random generator in place of the program's own (seeded from the clock).
   RandomGenerator* Random = nullptr;
@@ -123,6 +128,9 @@ public:
   std::unique_ptr<TLcfMapTree> MapTree;
   std::unique_ptr<TLcfDataBase> DataBase;
   std::unique_ptr<TLcfMap> CurrentMap;
+  // Attached to CurrentMap.
+  std::unique_ptr<TLcfChipSetGraphic> ChipSetGraphic;
+  std::unique_ptr<TLcfCharSetGraphic> CharSetGraphic;
   std::unique_ptr<TGameServices> GameServices;
   // Stands in for the save data, which owns it once that exists.
   std::unique_ptr<TLcfgSystem> LcfgSystem;

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   SetProgramPath(argc > 0 ? argv[0] : "Kestrel");
   SdlMessageBox messages;
   try {
-    TKestrelPlatform platform(ProcessEnvironment());
+    TKestrelPlatform platform(ProcessEnvironment(), ProgramPath());
     TKestrelServices services =
         platform.Services(ProgramPath(), std::vector<std::string>(argv + std::min(argc, 1), argv + argc), messages);
     return RunKestrel(services);

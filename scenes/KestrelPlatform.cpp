@@ -4,14 +4,17 @@
 
 namespace kestrel {
 
-TKestrelPlatform::TKestrelPlatform(const Environment& environment, std::unique_ptr<SdlGameWindow> window)
+TKestrelPlatform::TKestrelPlatform(const Environment& environment, const std::filesystem::path& resourceFile,
+                                   std::unique_ptr<SdlGameWindow> window)
     : GameFiles(CodePage::FromEnvironment(environment), environment),
       GameRegistry(Registry::DefaultFolder(environment)),
       Application(Clock, &Keys, &Joystick),
       Window(window ? std::move(window) : std::make_unique<SdlGameWindow>()),
       Device(AudioDevice::Open()),
       MovieSound(*Device),
-      Movies(Clock, *Window, &MovieSound) {}
+      Movies(Clock, *Window, &MovieSound),
+      Glyphs(FreeTypeGlyphRenderer::FromEnvironment(environment)),
+      ProgramResources(resourceFile) {}
 
 TKestrelServices TKestrelPlatform::Services(std::filesystem::path programPath, std::vector<std::string> words,
                                             MessageBox& messages) {
@@ -32,6 +35,8 @@ TKestrelServices TKestrelPlatform::Services(std::filesystem::path programPath, s
                           .GameFiles = GameFiles,
                           .GameRegistry = GameRegistry,
                           .Sound = std::move(sound),
+                          .Glyphs = *Glyphs,
+                          .ProgramResources = ProgramResources,
                           .Random = nullptr,
                           .Scenes = nullptr,
                           .OnFormCreate = nullptr};

@@ -12,21 +12,25 @@
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
 #include "platform/GameWindow.h"
+#include "platform/GlyphRenderer.h"
 #include "platform/Joystick.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
 #include "platform/MovieSound.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Registry.h"
+#include "platform/Resources.h"
 #include "scenes/GameMain.h"
 
 namespace kestrel {
 
 class TKestrelPlatform {
 public:
-  // The code page and the registry folder come from the environment (which raises when they cannot).
-  // window: the game window, an SDL window when none is given.
-  explicit TKestrelPlatform(const Environment& environment, std::unique_ptr<SdlGameWindow> window = nullptr);
+  // The code page, the registry folder and the fonts come from the environment (which raises when they
+  // cannot). resourceFile: the program file that carries the program's resources. window: the game
+  // window, an SDL window when none is given.
+  TKestrelPlatform(const Environment& environment, const std::filesystem::path& resourceFile,
+                   std::unique_ptr<SdlGameWindow> window = nullptr);
   TKestrelPlatform(const TKestrelPlatform&) = delete;
   TKestrelPlatform& operator=(const TKestrelPlatform&) = delete;
 
@@ -43,6 +47,8 @@ public:
   std::unique_ptr<AudioDevice> Device;
   MixerAudioSink MovieSound;
   FfmpegMovieSystem Movies;
+  std::unique_ptr<FreeTypeGlyphRenderer> Glyphs;
+  ElfResources ProgramResources;
 };
 
 }  // namespace kestrel

@@ -479,6 +479,53 @@ TEST_F(SystemStateTest, TwentyResetsKeepAtMostFourReservedSlots) {
   CantorSetServices({});
 }
 
+// An 8-bit picture of the given size filled with one index.
+std::vector<uint8_t> PictureFile(int32_t width, int32_t height, uint8_t index) {
+  TBitmap bitmap;
+  bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
+  for (int32_t y = 0; y < height; ++y) std::fill_n(bitmap.ScanLine(y), width, index);
+  TMemoryStream out;
+  WritePngImage(bitmap, out);
+  return out.Bytes();
+}
+
+TEST_F(SystemStateTest, TheSystemGraphicFollowsTheOverride) {
+  game_.AddFile("System/Base.png", PictureFile(160, 80, 3));
+  game_.AddFile("System/Blue.png", PictureFile(160, 80, 7));
+  game_.AddFile("System2/Gauges.png", PictureFile(80, 96, 5));
+  game_.AddFile("Frame/Border.png", PictureFile(320, 240, 9));
+  game_.AddFile("System/Broken.png", {0x89, 'P', 'N', 'G', 1, 2, 3});
+  game_.Write();
+  db_.SystemGraphic = "Base";
+  db_.System2Graphic = "Gauges";
+  db_.FramePicture = "Border";
+  db_.FontKind = 1;
+  TLcfgSystem system(fake_.Services);
+  TLcfSystemGraphic& graphic = *system.SystemGraphic;
+  EXPECT_EQ(graphic.SystemSheet.GetScanLine(0)[0], 3);
+  EXPECT_EQ(graphic.System2Sheet.GetScanLine(0)[0], 5);
+  EXPECT_EQ(graphic.FontKind, 1);
+  EXPECT_TRUE(graphic.FramePictureSheet.IsRectTransparent(graphic.FramePictureSheet.GetBounds()));  // no frame
+
+  system.SetSystemGraphic("Blue", 1, 0);
+  EXPECT_EQ(graphic.SystemSheet.GetScanLine(0)[0], 7);
+  EXPECT_EQ(graphic.BackgroundMode, 1);
+  EXPECT_EQ(graphic.FontKind, 0);
+
+  // A load puts back what the save names; with the database's frame option the frame is drawn.
+  db_.ShowFrame = 1;
+  TLcfgSystem other(fake_.Services);
+  Load(other, Saved(system));
+  EXPECT_EQ(other.SystemGraphic->SystemSheet.GetScanLine(0)[0], 7);
+  EXPECT_EQ(other.SystemGraphic->FramePictureSheet.GetScanLine(0)[0], 9);
+  other.Initialize();
+  EXPECT_EQ(other.SystemGraphic->SystemSheet.GetScanLine(0)[0], 3);
+
+  system.SetSystemGraphic("Missing", 0, 0);
+  EXPECT_TRUE(graphic.SystemSheet.IsRectTransparent(graphic.SystemSheet.GetBounds()));
+  EXPECT_ANY_THROW(system.SetSystemGraphic("Broken", 0, 0));
+}
+
 // A 192 x 192 face file whose 48 x 48 cell (column, row) is filled with index 1 + column + 4 row.
 std::vector<uint8_t> FaceFile() {
   TBitmap bitmap;
@@ -527,9 +574,12 @@ TEST_F(SystemStateTest, FaceIndexPicksColumnAndRowOfTheFaceFile) {
   system.MessageFromEvent = 1;
   EXPECT_TRUE(system.IsFaceShown());
 
-  system.FaceName = "Missing";
-  EXPECT_NO_THROW(system.RefreshFace());
-  EXPECT_TRUE(system.FaceSheet.IsRectTransparent(system.FaceSheet.GetBounds()));
+  // Found nowhere: a missing name, and a path out of the game folder to a file that exists.
+  for (const std::string& missing : {std::string("Missing"), GamePath("FaceSet/Broken.png").string()}) {
+    system.FaceName = missing;
+    EXPECT_NO_THROW(system.RefreshFace());
+    EXPECT_TRUE(system.FaceSheet.IsRectTransparent(system.FaceSheet.GetBounds()));
+  }
   system.FaceName = "Broken";
   EXPECT_ANY_THROW(system.RefreshFace());
   system.FaceName = "";

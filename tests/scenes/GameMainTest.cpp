@@ -539,27 +539,39 @@ TEST_F(GameMainTest, TenThousandFramesOfAutoplayWithResets) {
 }
 
 TEST_F(GameMainTest, TheDemoGameStarts) {
-  const fs::path folder = dir_ / "Demo";
-  demo::WriteDemoGame(folder);
-  TKestrelHarness run(folder / "Kestrel", {"Play", "Title", "Window"});
+  // The demo game the build wrote, with its pictures.
+  TKestrelHarness run(fs::path(KESTREL_DEMO_DIR) / "Kestrel", {"Play", "Title", "Window"});
   bool checked = false;
   run.OnWait = [&](int64_t) {
     if (checked) return;
     checked = true;
     TFormLcfGameMain& game = *run.Game;
     EXPECT_EQ(game.DataBase->LcfSystem.SystemGraphic, "System");
+    EXPECT_EQ(game.LcfgSystem->SystemGraphic->SystemSheet.Width(), 160);
+    EXPECT_FALSE(game.LcfgSystem->SystemGraphic->SystemSheet.IsRectTransparent(Bounds(0, 48, 160, 32)));
     EXPECT_EQ(game.MapTree->StartPosition.PartyMapID, 1);
+    // The map loads its tile set picture through the graphics attached to it.
     game.CurrentMap->LoadMap(1);
     EXPECT_EQ(game.CurrentMap->ChipSetId, 1);
-    EXPECT_EQ(game.DataBase->LcfChipSet.Find(1)->Graphic, "Meadow");
+    EXPECT_EQ(game.ChipSetGraphic->GraphicName, "Meadow");
+    EXPECT_TRUE(game.ChipSetGraphic->IsTileOpaque(kFirstLowerTile));
   };
   run.CloseAt(30);
   testing::internal::CaptureStderr();
   EXPECT_EQ(run.Run(), 0);
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(checked);
+  EXPECT_TRUE(run.Messages.Shown.empty());
   EXPECT_EQ(run.Window.Caption, demo::kDemoTitle);
-  EXPECT_NE(std::find(run.SoundLog.begin(), run.SoundLog.end(), "CantorReserveSound(Decision)"), run.SoundLog.end());
+  const std::string decision = "CantorReserveSound(" + (fs::path(KESTREL_DEMO_DIR) / "Sound" / "Decision.wav").string() + ")";
+  EXPECT_NE(std::find(run.SoundLog.begin(), run.SoundLog.end(), decision), run.SoundLog.end());
+
+  // Its data files are what the demo builder writes.
+  demo::WriteDemoGame(dir_ / "Demo");
+  for (const char* file : {"Kestrel.ldb", "Kestrel.lmt", "Map0001.Imu", "Kestrel.ini"}) {
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "Demo" / file), test::ReadFileBytes(fs::path(KESTREL_DEMO_DIR) / file))
+        << file;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ TFakeGameServices::TFakeGameServices() {
   Draw.SetMaxLag(20);
   Draw.SetScreenMode(smWindow);
   Draw.Initialize();
+  Map.AttachGraphics(&ChipSetGraphic, &CharSetGraphic);
 }
 
 }  // namespace kestrel::test

@@ -32,7 +32,13 @@ public:
   TLcfMap Map{0, &DataBase.LcfChipSet};
   SeededRandom Seeded{1};
   ScriptedRandom Random;
-  TGameServices Services{Clock, DataBase, MapTree, Map, Draw, Input, Random};
+  TLcfChipSetGraphic ChipSetGraphic;
+  TLcfCharSetGraphic CharSetGraphic;
+  FakeGlyphRenderer Glyphs;
+  CodePage GameCodePage{1252};
+  MemoryResources Resources;
+  TGameServices Services{Clock,  DataBase,       MapTree, Map,          Draw,     Input,
+                         Random, ChipSetGraphic, CharSetGraphic, Glyphs, GameCodePage, Resources};
 };
 
 }  // namespace kestrel::test

@@ -86,6 +86,8 @@ int TKestrelHarness::Run() {
       .GameFiles = GameFiles,
       .GameRegistry = GameRegistry,
       .Sound = sound,
+      .Glyphs = Glyphs,
+      .ProgramResources = ProgramResourceSet,
       .Random = Random,
       .Scenes = Scenes ? &*Scenes : nullptr,
       .OnFormCreate = [this](TFormLcfGameMain& form) {

@@ -20,12 +20,14 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
+#include "platform/GlyphRenderer.h"
 #include "platform/Joystick.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Registry.h"
+#include "platform/Resources.h"
 #include "scenes/GameMain.h"
 #include "tests/support/RecordingGameWindow.h"
 #include "tests/support/TempDir.h"
@@ -83,6 +85,9 @@ public:
   RecordingMidiOut* Midi = nullptr;
   // A random generator in place of the program's own seeded one (not owned).
   RandomGenerator* Random = nullptr;
+  FakeGlyphRenderer Glyphs;
+  // The resources the running test program carries, if any.
+  ElfResources ProgramResourceSet = ProgramResources();
 
 private:
   void AtWait();
