@@ -188,7 +188,7 @@ TEST_F(GameMainTest, ReadOnlyWhenTheProgramOrItsFolderCannotBeWritten) {
   fs::permissions(Folder(), fs::perms::owner_all, fs::perm_options::replace);
 }
 
-TEST_F(GameMainTest, StartsInOrderAndEndsInReverse) {
+TEST_F(GameMainTest, StartsAndEndsTheSoundLayerInOrder) {
   TKestrelHarness run(Program());
   run.CloseAt(25);
   run.Scenes = Make({{ssTitle, nullptr}});

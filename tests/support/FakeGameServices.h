@@ -1,7 +1,8 @@
 #pragma once
 // A game's services on fakes: a virtual clock that every message pass advances by 1 ms, a recording
-// window, the input reader over a key state the test sets, an empty database, map tree and map, and a
-// scripted random generator that falls back to a seeded one.
+// window, the input reader over a key state the test sets, an empty database, map tree and map with
+// its graphics attached, fixed glyphs, no program resources, and a scripted random generator that
+// falls back to a seeded one.
 #include "gamestate/GameServices.h"
 #include "platform/EventLoop.h"
 #include "platform/Joystick.h"
@@ -37,7 +38,7 @@ public:
   FakeGlyphRenderer Glyphs;
   CodePage GameCodePage{1252};
   MemoryResources Resources;
-  TGameServices Services{Clock,  DataBase,       MapTree, Map,          Draw,     Input,
+  TGameServices Services{Clock,  DataBase,       MapTree,        Map,    Draw,         Input,
                          Random, ChipSetGraphic, CharSetGraphic, Glyphs, GameCodePage, Resources};
 };
 
