@@ -12,7 +12,9 @@ void LoadMaterialSheet(TLumenSheet& sheet, std::string_view folder, std::string_
 
 bool LoadMaterialSheetIfFound(TLumenSheet& sheet, std::string_view folder, std::string_view name, TPoint offset) {
   const std::string path = FindGameFile(name, folder, ImageExtensions);
-  const auto found = path.empty() ? std::nullopt : TFolderUnit::GetFiles().FindFile(path);
+  // Found paths always carry an extension; the bare name is the lookup's "nowhere", even when a file
+  // of that name happens to lie in the current folder (or the name is a path out of the game).
+  const auto found = path.empty() || path == name ? std::nullopt : TFolderUnit::GetFiles().FindFile(path);
   if (!found) {
     sheet.Clear();
     return false;

@@ -48,6 +48,8 @@ public:
 
   // Ends the message loop; Terminated stays true from then on.
   void Terminate();
+  // Closes the window as its close box does: the window's close query decides, a yes terminates.
+  void Close() { DeliverClose(); }
   bool Terminated() const { return terminated_; }
 
   void SetWindowEvents(WindowEvents* events) { events_ = events; }
