@@ -21,7 +21,7 @@ private:
   std::string resultName_;
 };
 
-// The wave format record of a RIFF file's fmt chunk (without its extra bytes).
+// The 18-byte wave format record of a RIFF file's fmt chunk (without the extra bytes themselves).
 struct WaveFormat {
   uint16_t FormatTag = 1;  // 1 = PCM
   uint16_t Channels = 1;
@@ -29,6 +29,7 @@ struct WaveFormat {
   uint32_t AvgBytesPerSec = 22050;
   uint16_t BlockAlign = 1;
   uint16_t BitsPerSample = 8;
+  uint16_t ExtraSize = 0;  // bytes after the record; 0 for a 16-byte fmt chunk
 };
 
 constexpr int kSilentMillibels = -10000;

@@ -321,8 +321,8 @@ std::optional<fs::path> UserDirValue(std::string_view value, const fs::path& hom
 
 }  // namespace
 
-fs::path Files::HomeFolder() const {
-  if (auto home = environment_("HOME"); home && !home->empty()) return *home;
+fs::path HomeFolder(const Environment& environment) {
+  if (auto home = environment("HOME"); home && !home->empty()) return *home;
   std::vector<char> buffer(16384);
   passwd entry;
   passwd* found = nullptr;
@@ -333,11 +333,11 @@ fs::path Files::HomeFolder() const {
   throw Exception("The user's home folder cannot be found");
 }
 
-fs::path Files::GetSpecialFolder(SpecialFolder which) const {
-  const fs::path home = HomeFolder();
+fs::path UserSpecialFolder(SpecialFolder which, const Environment& environment) {
+  const fs::path home = HomeFolder(environment);
   const std::string_view wanted = which == SpecialFolder::Documents ? "XDG_DOCUMENTS_DIR" : "XDG_DESKTOP_DIR";
   fs::path config = home / ".config";
-  if (auto xdg = environment_("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/') config = *xdg;
+  if (auto xdg = environment("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/') config = *xdg;
   std::optional<fs::path> result;
   std::ifstream in(config / "user-dirs.dirs");
   std::string line;
@@ -351,6 +351,8 @@ fs::path Files::GetSpecialFolder(SpecialFolder which) const {
   }
   return result ? *result : home;
 }
+
+fs::path Files::GetSpecialFolder(SpecialFolder which) const { return UserSpecialFolder(which, environment_); }
 
 fs::path Files::PrivateTempFolder() const {
   fs::path folder;

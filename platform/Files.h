@@ -30,6 +30,11 @@ std::filesystem::path ProgramFolder();
 
 enum class SpecialFolder { Documents, Desktop };
 
+// The user's home folder: $HOME, else the password database. Raises Exception when there is none.
+std::filesystem::path HomeFolder(const Environment& environment);
+// The user's documents or desktop folder from the XDG user folders, else the home folder.
+std::filesystem::path UserSpecialFolder(SpecialFolder which, const Environment& environment);
+
 class Files {
 public:
   explicit Files(CodePage codePage, Environment environment = ProcessEnvironment());
@@ -70,7 +75,6 @@ private:
   };
   Lookup LookUp(std::string_view path) const;
   std::optional<std::string> FindEntry(const std::string& folder, std::string_view name) const;
-  std::filesystem::path HomeFolder() const;
 
   class Listings;
   CodePage codePage_;

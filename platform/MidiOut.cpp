@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/AudioDevice.h"
@@ -44,7 +45,13 @@ public:
       delete_fluid_settings(settings_);
       throw EMidiError("The MIDI synthesizer could not be created.");
     }
-    if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+    // FluidSynth loads the samples in an OpenMP parallel region, whose pool of threads belongs to
+    // the loading thread and lives as long as it. On a thread of our own the pool ends with the
+    // load, so no idle thread is left behind (one would run into unmapped code when the sound
+    // library is unloaded).
+    int fontId = FLUID_FAILED;
+    std::thread([&] { fontId = fluid_synth_sfload(synth_, soundFont.c_str(), 1); }).join();
+    if (fontId == FLUID_FAILED) {
       delete_fluid_synth(synth_);
       delete_fluid_settings(settings_);
       throw EMidiError("The SoundFont " + soundFont.string() + " could not be loaded.");

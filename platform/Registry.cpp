@@ -23,9 +23,12 @@ RegistryStore Load(const fs::path& path) {
   if (!fs::exists(path, ec)) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ERegistryError("The registry store " + path.string() + " cannot be read");
-  std::string text(Registry::kMaxStoreSize + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  // Read in pieces: a store is small, and reading stops one byte past the largest allowed.
+  std::string text;
+  char piece[64 * 1024];
+  while (text.size() <= Registry::kMaxStoreSize && in.read(piece, sizeof piece).gcount() > 0) {
+    text.append(piece, static_cast<size_t>(in.gcount()));
+  }
   if (in.bad()) throw ERegistryError("The registry store " + path.string() + " cannot be read");
   if (text.size() > Registry::kMaxStoreSize) {
     throw ERegistryError("The registry store " + path.string() + " is damaged (too large); it is left as it is");

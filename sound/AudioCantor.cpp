@@ -11,16 +11,6 @@ namespace kestrel {
 
 namespace {
 
-// Runs an operation; any failure becomes false.
-template <typename F>
-bool Guard(F&& operation) {
-  try {
-    return operation();
-  } catch (...) {
-    return false;
-  }
-}
-
 bool HasMp3Extension(const std::string& name) {
   std::string extension = std::filesystem::path(name).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -47,14 +37,8 @@ TAudioCantor::~TAudioCantor() {
   TermWave();
 }
 
-std::string TAudioCantor::ExpandName(const std::string& fileName) {
-  std::error_code error;
-  const auto full = std::filesystem::absolute(std::filesystem::path(fileName), error);
-  return error ? fileName : full.lexically_normal().string();
-}
-
 bool TAudioCantor::InitMidi() {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (midiPlayer_) return true;
     if (!services_.openMidiOut || !services_.clock) return false;
     midiPlayer_ = std::make_unique<TMidiPlayer>(services_.openMidiOut(), *services_.clock);
@@ -63,34 +47,35 @@ bool TAudioCantor::InitMidi() {
 }
 
 bool TAudioCantor::InitWave() {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (!wavePlayer_) {
       if (!services_.device || !services_.timers || !services_.clock) return false;
       wavePlayer_ = std::make_unique<TWavePlayer>(*services_.device, *services_.timers, *services_.clock);
     }
-    wavePlayer_->SetBufferCount(kSlots);
+    slots_.Attach(wavePlayer_.get());
     return true;
   });
 }
 
 bool TAudioCantor::TermMidi() {
-  return Guard([&] {
+  return SoundGuard([&] {
     midiPlayer_.reset();
     return true;
   });
 }
 
 bool TAudioCantor::TermWave() {
-  return Guard([&] {
+  return SoundGuard([&] {
+    slots_.Attach(nullptr);
     wavePlayer_.reset();
     return true;
   });
 }
 
 bool TAudioCantor::PlayMusic(const std::string& fileName) {
-  return Guard([&] {
+  return SoundGuard([&] {
     StopMusic();
-    const std::string full = ExpandName(fileName);
+    const std::string full = ExpandFileName(fileName);
     char head[4];
     {
       TFileStream file(full, TFileMode::OpenRead);
@@ -115,7 +100,7 @@ bool TAudioCantor::PlayMusic(const std::string& fileName) {
 }
 
 bool TAudioCantor::StopMusic() {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (mp3Player_) mp3Player_->Stop();
     if (wavePlayer_) wavePlayer_->Music().Stop();
     if (midiPlayer_) midiPlayer_->Stop();
@@ -124,7 +109,7 @@ bool TAudioCantor::StopMusic() {
 }
 
 bool TAudioCantor::FadeInMusic(int ms) {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (mp3Player_) mp3Player_->FadeIn(ms);
     if (wavePlayer_) wavePlayer_->Music().FadeIn(ms);
     if (midiPlayer_) midiPlayer_->FadeIn(ms);
@@ -133,7 +118,7 @@ bool TAudioCantor::FadeInMusic(int ms) {
 }
 
 bool TAudioCantor::FadeOutMusic(int ms) {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (mp3Player_) mp3Player_->FadeOut(ms);
     if (wavePlayer_) wavePlayer_->Music().FadeOut(ms);
     if (midiPlayer_) midiPlayer_->FadeOut(ms);
@@ -142,7 +127,7 @@ bool TAudioCantor::FadeOutMusic(int ms) {
 }
 
 bool TAudioCantor::SetMusicVolume(int volume) {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (mp3Player_) mp3Player_->SetVolume(volume);
     if (wavePlayer_) wavePlayer_->Music().SetVolume(-1, volume);
     if (midiPlayer_) midiPlayer_->SetVolume(volume);
@@ -151,7 +136,7 @@ bool TAudioCantor::SetMusicVolume(int volume) {
 }
 
 bool TAudioCantor::SetMusicSpeed(int percent) {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (mp3Player_) mp3Player_->SetSpeed(percent);
     if (wavePlayer_) wavePlayer_->Music().SetSpeed(-1, percent);
     if (midiPlayer_) midiPlayer_->SetSpeed(percent);
@@ -160,7 +145,7 @@ bool TAudioCantor::SetMusicSpeed(int percent) {
 }
 
 bool TAudioCantor::SetMusicPanpot(int panpot) {
-  return Guard([&] {
+  return SoundGuard([&] {
     if (mp3Player_) mp3Player_->SetPanpot(panpot);
     if (wavePlayer_) wavePlayer_->Music().SetPanpot(-1, panpot);
     if (midiPlayer_) midiPlayer_->SetPanpot(panpot);
@@ -169,7 +154,7 @@ bool TAudioCantor::SetMusicPanpot(int panpot) {
 }
 
 bool TAudioCantor::GetMusicPlaying() {
-  return Guard([&] {
+  return SoundGuard([&] {
     return (mp3Player_ && mp3Player_->Playing()) || (wavePlayer_ && wavePlayer_->Music().IsPlaying()) ||
            (midiPlayer_ && midiPlayer_->Playing());
   });
@@ -177,86 +162,24 @@ bool TAudioCantor::GetMusicPlaying() {
 
 bool TAudioCantor::GetMusicLooping() {
   // Wave music never reports looping.
-  return Guard([&] { return (mp3Player_ && mp3Player_->Looped()) || (midiPlayer_ && midiPlayer_->Looped()); });
+  return SoundGuard([&] { return (mp3Player_ && mp3Player_->Looped()) || (midiPlayer_ && midiPlayer_->Looped()); });
 }
 
-int TAudioCantor::FindSound(const std::string& fullName) {
-  if (!wavePlayer_) return -1;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    const TWaveBuffer* buffer = wavePlayer_->GetBuffer(slot);
-    if (buffer && buffer->FileName() == fullName) return slot;
-  }
-  return -1;
-}
+int TAudioCantor::FindSound(const std::string& fullName) { return slots_.FindSound(fullName); }
 
-int TAudioCantor::FindReservedSound(const std::string& fullName) {
-  if (!wavePlayer_) return -1;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    const TWaveBuffer* buffer = wavePlayer_->GetBuffer(slot);
-    if (reserved_[static_cast<size_t>(slot)] && buffer && buffer->FileName() == fullName) return slot;
-  }
-  return -1;
-}
+int TAudioCantor::FindReservedSound(const std::string& fullName) { return slots_.FindReservedSound(fullName); }
 
-int TAudioCantor::GetFreeSlot() {
-  if (!wavePlayer_) return -1;
-  for (int slot = 0; slot < kSlots; ++slot) {
-    TWaveBuffer* buffer = wavePlayer_->GetBuffer(slot);
-    if (!reserved_[static_cast<size_t>(slot)] && buffer && !buffer->IsPlaying()) {
-      lastSlot_ = slot;
-      return slot;
-    }
-  }
-  // Every slot is taken: overwrite the oldest choice in turn, reserved or not.
-  lastSlot_ = (lastSlot_ + 1) % kSlots;
-  return lastSlot_;
-}
+int TAudioCantor::GetFreeSlot() { return slots_.GetFreeSlot(); }
 
 bool TAudioCantor::PlaySoundEx(const std::string& fileName, int volume, int speed, int panpot) {
-  return Guard([&] {
-    const std::string full = ExpandName(fileName);
-    int slot = FindSound(full);
-    if (slot < 0) {
-      slot = GetFreeSlot();
-      if (slot < 0) return false;
-      wavePlayer_->GetBuffer(slot)->LoadFromFile(full);
-    }
-    wavePlayer_->GetBuffer(slot)->Play(volume, speed, panpot, false);
-    return true;
-  });
+  return slots_.PlaySoundEx(fileName, volume, speed, panpot);
 }
 
-bool TAudioCantor::StopSound() {
-  return Guard([&] {
-    if (!wavePlayer_) return true;
-    for (int slot = 0; slot < kSlots; ++slot) {
-      if (TWaveBuffer* buffer = wavePlayer_->GetBuffer(slot)) buffer->Stop();
-    }
-    return true;
-  });
-}
+bool TAudioCantor::StopSound() { return slots_.StopSound(); }
 
-bool TAudioCantor::ReserveSound(const std::string& fileName) {
-  return Guard([&] {
-    const std::string full = ExpandName(fileName);
-    // Reserving the same file again must not take another slot each time.
-    if (FindReservedSound(full) >= 0) return true;
-    const int slot = GetFreeSlot();
-    if (slot >= 0) {
-      wavePlayer_->GetBuffer(slot)->LoadFromFile(full);
-      reserved_[static_cast<size_t>(slot)] = true;
-    }
-    return true;
-  });
-}
+bool TAudioCantor::ReserveSound(const std::string& fileName) { return slots_.ReserveSound(fileName); }
 
-bool TAudioCantor::CancelSound(const std::string& fileName) {
-  return Guard([&] {
-    const int slot = FindReservedSound(ExpandName(fileName));
-    if (slot >= 0) reserved_[static_cast<size_t>(slot)] = false;
-    return true;
-  });
-}
+bool TAudioCantor::CancelSound(const std::string& fileName) { return slots_.CancelSound(fileName); }
 
 int TAudioCantor::GetMidiTick() {
   int tick = 0;

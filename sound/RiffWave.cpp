@@ -45,6 +45,7 @@ TRiffWave ParseRiffWave(std::span<const uint8_t> bytes) {
   wave.Format.AvgBytesPerSec = U32(f + 8);
   wave.Format.BlockAlign = U16(f + 12);
   wave.Format.BitsPerSample = U16(f + 14);
+  if (wave.FmtChunk.size() >= 18) wave.Format.ExtraSize = U16(f + 16);
   wave.Data = FindChunk(bytes, position, "data");
   return wave;
 }

@@ -14,7 +14,7 @@ public:
 };
 
 struct TRiffWave {
-  WaveFormat Format;                   // the first 16 bytes of the fmt chunk
+  WaveFormat Format;                   // the first 18 bytes of the fmt chunk (16 when it has no more)
   std::span<const uint8_t> FmtChunk;   // the whole fmt chunk body, extra bytes included
   std::span<const uint8_t> Data;       // the data chunk body
 };

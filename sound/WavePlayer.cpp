@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/Stream.h"
-#include "platform/WaveConverter.h"
 #include "sound/SoundLevels.h"
 
 namespace kestrel {
@@ -29,8 +28,7 @@ void TWaveBuffer::LoadFromFile(const std::filesystem::path& fileName) {
   std::span<const uint8_t> data = wave.Data;
   ConvertedWave converted;
   if (player_.Policy().ConvertCompressed && format.FormatTag != 1) {
-    if (!WaveConverter::CanConvert(format.FormatTag)) throw EInvalidWaveFile();
-    converted = WaveConverter::Convert(wave.FmtChunk, wave.Data);
+    converted = player_.Policy().ConvertCompressed(format.FormatTag, wave.FmtChunk, wave.Data);
     format = converted.format;
     data = converted.data;
   }

@@ -4,24 +4,39 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
+#include "platform/WaveConverter.h"
 #include "platform/WindowTimers.h"
 #include "sound/RiffWave.h"
 
 namespace kestrel {
 
+// The game's conversion of compressed wave data to PCM: "Invalid wave file" for a format the
+// converter does not know, EAcmError when the data cannot be converted.
+inline ConvertedWave ConvertCompressedWave(uint16_t formatTag, std::span<const uint8_t> fmtChunk,
+                                           std::span<const uint8_t> data) {
+  if (!WaveConverter::CanConvert(formatTag)) throw EInvalidWaveFile();
+  return WaveConverter::Convert(fmtChunk, data);
+}
+
 // What differs between the game's player and the sound library's.
 struct TWavePlayerPolicy {
-  bool SilentKeepAlive = true;     // the keep-alive buffer loops at -10000 rather than at its default level
-  bool ConvertCompressed = true;   // compressed data becomes PCM; otherwise the format goes to the device as is
-  bool FadeOnlyOnce = true;        // a fade asked while the same fade runs is ignored
+  using Conversion = ConvertedWave (*)(uint16_t formatTag, std::span<const uint8_t> fmtChunk,
+                                       std::span<const uint8_t> data);
 
-  static TWavePlayerPolicy Runtime() { return {}; }
-  static TWavePlayerPolicy Library() { return {false, false, false}; }
+  bool SilentKeepAlive = true;  // the keep-alive buffer loops at -10000 rather than at its default level
+  // Compressed data becomes PCM through it; without one the format goes to the device as is (and
+  // the library carries no converter).
+  Conversion ConvertCompressed = nullptr;
+  bool FadeOnlyOnce = true;  // a fade asked while the same fade runs is ignored
+
+  static TWavePlayerPolicy Runtime() { return {true, &ConvertCompressedWave, true}; }
+  static TWavePlayerPolicy Library() { return {false, nullptr, false}; }
 };
 
 class TWavePlayer;

@@ -43,13 +43,6 @@ protected:
                           "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n1, 0, Note_on_c, 0, 60, 100\n"
                           "1, 480, Note_off_c, 0, 60, 0\n1, 960, End_track\n0, 0, End_of_file\n");
   }
-  std::filesystem::path Wave(const std::string& name, double seconds = 3) {
-    if (waveBytes.empty()) {
-      waveBytes = test::ReadFileBytes(test::MakeWave(dir, "source.wav", "-r 22050 -c 1 -b 16",
-                                                     "synth " + std::to_string(seconds) + " sine 500"));
-    }
-    return dir.Write(name, waveBytes);
-  }
   std::filesystem::path Mp3(const std::string& name) {
     const auto wave = test::MakeWave(dir, "mp3source.wav", "-r 44100 -c 2 -b 16", "synth 1 sine 440");
     test::RunTool("lame --quiet '" + wave.string() + "' '" + (dir / name).string() + "'");
@@ -57,7 +50,7 @@ protected:
   }
 
   test::TempDir dir;
-  std::vector<uint8_t> waveBytes;
+  test::WaveCopies Wave{dir};
   VirtualClock clock{0};
   QueuedWindowTimers timers{clock};
   std::unique_ptr<AudioDevice> device = AudioDevice::CreateOffline(44100);
@@ -137,6 +130,14 @@ TEST_F(CantorTest, ReservedSlots) {
   EXPECT_EQ(CantorCancelSound(a.c_str()), -1);
   EXPECT_FALSE(Facade().Reserved(0));
   EXPECT_EQ(Slot(0), a.string());  // the file stays loaded
+
+  // A new wave player starts with no slot reserved.
+  EXPECT_EQ(CantorReserveSound(b.c_str()), -1);
+  EXPECT_EQ(Facade().FindReservedSound(b.string()), 2);  // slots 0 and 1 play
+  EXPECT_EQ(CantorTermWave(), -1);
+  EXPECT_EQ(CantorInitWave(), -1);
+  for (int slot = 0; slot < 16; ++slot) EXPECT_FALSE(Facade().Reserved(slot)) << slot;
+  EXPECT_EQ(Facade().GetFreeSlot(), 0);
 }
 
 TEST_F(CantorTest, MusicIsRoutedByFirstBytesThenExtension) {

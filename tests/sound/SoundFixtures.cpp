@@ -105,6 +105,13 @@ std::filesystem::path MakeWave(const TempDir& dir, const std::string& name, cons
   return path;
 }
 
+std::filesystem::path WaveCopies::operator()(const std::string& name) {
+  if (bytes_.empty()) {
+    bytes_ = ReadFileBytes(MakeWave(dir_, "copied-source.wav", "-r 22050 -c 1 -b 16", "synth 3 sine 500"));
+  }
+  return dir_.Write(name, bytes_);
+}
+
 std::vector<int16_t> SoxDecode16(const std::filesystem::path& file) {
   TempDir dir;
   const auto raw = dir / "decoded.raw";

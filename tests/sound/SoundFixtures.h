@@ -29,6 +29,18 @@ std::vector<ExpectedMidiEvent> MidiCsvEvents(const std::filesystem::path& file);
 // A wave file made by sox: "sox -n <format options> name synth ...".
 std::filesystem::path MakeWave(const TempDir& dir, const std::string& name, const std::string& formatOptions,
                                const std::string& synth = "synth 0.25 sine 440");
+// Copies of one wave made by sox (3 s of 500 Hz, 22050 Hz mono 16-bit) under the names asked,
+// so that every file takes a sound slot of its own.
+class WaveCopies {
+public:
+  explicit WaveCopies(const TempDir& dir) : dir_(dir) {}
+  std::filesystem::path operator()(const std::string& name);
+
+private:
+  const TempDir& dir_;
+  std::vector<uint8_t> bytes_;
+};
+
 // sox's own decoding of a wave file to 16-bit signed little-endian samples.
 std::vector<int16_t> SoxDecode16(const std::filesystem::path& file);
 

@@ -1,0 +1,207 @@
+#include "platform/Shell.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Files.h"
+
+extern char** environ;
+
+namespace kestrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCopyCaption = "Error Copying File or Folder";
+constexpr const char* kDeleteCaption = "Error Deleting File or Folder";
+
+std::string SystemError(int error) { return std::strerror(error); }
+
+std::optional<fs::path> AbsoluteVariable(const Environment& environment, std::string_view name) {
+  auto value = environment(name);
+  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  return fs::path(*value);
+}
+
+// Removes name in the folder parentFd and, for a folder, everything in it first; links are removed
+// as they are. Answers 0 or the errno of the first failure, with failed naming where it happened.
+int RemoveEntry(int parentFd, const std::string& name, const fs::path& shown, fs::path& failed) {
+  struct stat st;
+  if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return 0;
+    failed = shown;
+    return errno;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      failed = shown;
+      return errno;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+      const int error = errno;
+      ::close(fd);
+      failed = shown;
+      return error;
+    }
+    std::vector<std::string> children;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view child = entry->d_name;
+      if (child != "." && child != "..") children.emplace_back(child);
+    }
+    int error = 0;
+    for (const std::string& child : children) {
+      error = RemoveEntry(::dirfd(dir), child, shown / child, failed);
+      if (error != 0) break;
+    }
+    ::closedir(dir);
+    if (error != 0) return error;
+  }
+  if (::unlinkat(parentFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+    failed = shown;
+    return errno;
+  }
+  return 0;
+}
+
+// Copies one file over target through a new file renamed into place.
+void CopyOneFile(const fs::path& source, const fs::path& target, const struct stat& sourceStat) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw EFOpenError("Cannot copy " + source.string() + ": " + SystemError(errno));
+  try {
+    ReplaceFile(target, [&](TStream& out) {
+      std::vector<char> buffer(64 * 1024);
+      for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError("Cannot copy " + source.string() + ": " + SystemError(errno));
+        if (n == 0) break;
+        out.Write(buffer.data(), static_cast<size_t>(n));
+      }
+    });
+  } catch (...) {
+    ::close(in);
+    throw;
+  }
+  ::close(in);
+  const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+  ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+}
+
+}  // namespace
+
+fs::path ShortcutFile(const fs::path& folder, std::string_view name) {
+  return folder / (std::string(name) + ".desktop");
+}
+
+SystemShell::SystemShell(Environment environment, MessageBox& messages)
+    : environment_(std::move(environment)), messages_(messages) {}
+
+fs::path SystemShell::SpecialFolder(ShellFolder which) const {
+  switch (which) {
+    case ShellFolder::Home: return HomeFolder(environment_);
+    case ShellFolder::Desktop: return UserSpecialFolder(kestrel::SpecialFolder::Desktop, environment_);
+    case ShellFolder::Documents: return UserSpecialFolder(kestrel::SpecialFolder::Documents, environment_);
+    case ShellFolder::Programs: {
+      const auto data = AbsoluteVariable(environment_, "XDG_DATA_HOME");
+      return (data ? *data : HomeFolder(environment_) / ".local" / "share") / "applications";
+    }
+    case ShellFolder::CommonPrograms: {
+      const std::string dirs = environment_("XDG_DATA_DIRS").value_or("");
+      const std::string first = dirs.substr(0, dirs.find(':'));
+      return (!first.empty() && first.front() == '/' ? fs::path(first) : fs::path("/usr/local/share")) / "applications";
+    }
+  }
+  throw Exception("Unknown special folder");
+}
+
+bool SystemShell::StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                               const fs::path& folder) {
+  std::vector<std::string> words{program.string()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+  bool ready = true;
+  if (!folder.empty()) ready = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0;
+  pid_t pid = 0;
+  const bool started = ready && ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  ::posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+bool SystemShell::CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) {
+  try {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw EFOpenError("Cannot create the folder " + folder.string() + ": " + ec.message());
+    for (const fs::path& file : files) {
+      struct stat st;
+      if (::stat(file.c_str(), &st) != 0) throw EFOpenError("Cannot copy " + file.string() + ": " + SystemError(errno));
+      if (S_ISDIR(st.st_mode)) continue;
+      CopyOneFile(file, folder / file.filename(), st);
+    }
+  } catch (const Exception& e) {
+    messages_.Show(e.Message(), kCopyCaption, MessageIcon::Error);
+    return false;
+  }
+  return true;
+}
+
+bool SystemShell::DeleteTrees(const std::vector<fs::path>& paths) {
+  for (const fs::path& given : paths) {
+    fs::path path = given.lexically_normal();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // a trailing separator
+    const std::string name = path.filename().string();
+    fs::path failed = path;
+    if (name.empty() || name == "." || name == "..") {
+      messages_.Show("Cannot delete " + given.string() + ": " + SystemError(EINVAL), kDeleteCaption, MessageIcon::Error);
+      return false;
+    }
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0 && errno == ENOENT) continue;
+    const int error = parentFd < 0 ? errno : RemoveEntry(parentFd, name, path, failed);
+    if (parentFd >= 0) ::close(parentFd);
+    if (error != 0) {
+      messages_.Show("Cannot delete " + failed.string() + ": " + SystemError(error), kDeleteCaption,
+                     MessageIcon::Error);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RecordingShell::StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                                  const fs::path& folder) {
+  Request request{"start", {program.string()}, folder.string()};
+  request.Paths.insert(request.Paths.end(), arguments.begin(), arguments.end());
+  Requests.push_back(std::move(request));
+  return Succeeds;
+}
+
+bool RecordingShell::CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) {
+  Request request{"copy", {}, folder.string()};
+  for (const fs::path& file : files) request.Paths.push_back(file.string());
+  Requests.push_back(std::move(request));
+  return Succeeds;
+}
+
+bool RecordingShell::DeleteTrees(const std::vector<fs::path>& paths) {
+  Request request{"delete", {}, {}};
+  for (const fs::path& path : paths) request.Paths.push_back(path.string());
+  Requests.push_back(std::move(request));
+  return Succeeds;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,143 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/Shell.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Shell, FindsTheSpecialFoldersOfTheXdgSettings) {
+  TempDir dir;
+  dir.Write("config/user-dirs.dirs",
+            "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+  RecordingMessageBox messages;
+  const std::string home = (dir / "home").string();
+  const SystemShell configured(FixedEnvironment({{"HOME", home},
+                                                 {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                                 {"XDG_DATA_HOME", "/data/home"},
+                                                 {"XDG_DATA_DIRS", "/opt/share:/usr/share"}}),
+                               messages);
+  EXPECT_EQ(configured.SpecialFolder(ShellFolder::Home), fs::path(home));
+  EXPECT_EQ(configured.SpecialFolder(ShellFolder::Desktop), fs::path(home) / "Bureau");
+  EXPECT_EQ(configured.SpecialFolder(ShellFolder::Documents), fs::path("/srv/docs"));
+  EXPECT_EQ(configured.SpecialFolder(ShellFolder::Programs), fs::path("/data/home/applications"));
+  EXPECT_EQ(configured.SpecialFolder(ShellFolder::CommonPrograms), fs::path("/opt/share/applications"));
+
+  // Defaults: relative XDG values do not count.
+  const SystemShell plain(FixedEnvironment({{"HOME", home}, {"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", "rel:/x"}}),
+                          messages);
+  EXPECT_EQ(plain.SpecialFolder(ShellFolder::Desktop), fs::path(home));
+  EXPECT_EQ(plain.SpecialFolder(ShellFolder::Programs), fs::path(home) / ".local/share/applications");
+  EXPECT_EQ(plain.SpecialFolder(ShellFolder::CommonPrograms), fs::path("/usr/local/share/applications"));
+  EXPECT_EQ(ShortcutFile(fs::path(home) / "Bureau", "Skyforge"), fs::path(home) / "Bureau/Skyforge.desktop");
+  EXPECT_TRUE(messages.Shown.empty());
+}
+
+TEST(Shell, StartsAProgramWithItsArgumentsInItsFolder) {
+  TempDir dir;
+  RecordingMessageBox messages;
+  SystemShell shell(ProcessEnvironment(), messages);
+  fs::create_directories(dir / "work");
+  const fs::path fifo = dir / "report";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The program reports its folder and arguments through the pipe; reading it waits for the report.
+  ASSERT_TRUE(shell.StartProgram("/bin/sh", {"-c", "{ pwd; printf '[%s]' \"$@\"; } > ../report", "sh", "-Run", "two words"},
+                                 dir / "work"));
+  EXPECT_EQ(ReadText(fifo), (dir / "work").string() + "\n[-Run][two words]");
+  EXPECT_FALSE(shell.StartProgram(dir / "missing", {}));
+  EXPECT_FALSE(shell.StartProgram("/bin/sh", {}, dir / "missing"));
+}
+
+TEST(Shell, CopiesFilesIntoAFolder) {
+  TempDir dir;
+  RecordingMessageBox messages;
+  SystemShell shell(ProcessEnvironment(), messages);
+  const fs::path first = dir.Write("game/Save01.lsd", "one");
+  const fs::path second = dir.Write("game/SAVE02.LSD", "two");
+  fs::create_directories(dir / "game/folder.lsd");
+  const timespec times[2] = {{1500000000, 0}, {1500000000, 0}};
+  ::utimensat(AT_FDCWD, first.c_str(), times, 0);
+  dir.Write("docs/Skyforge/Save01.lsd", "older");
+
+  ASSERT_TRUE(shell.CopyFiles({first, second, dir / "game/folder.lsd"}, dir / "docs/Skyforge"));
+  EXPECT_EQ(ReadText(dir / "docs/Skyforge/Save01.lsd"), "one");
+  EXPECT_EQ(ReadText(dir / "docs/Skyforge/SAVE02.LSD"), "two");
+  EXPECT_FALSE(fs::exists(dir / "docs/Skyforge/folder.lsd"));  // files only
+  struct stat st{};
+  ::stat((dir / "docs/Skyforge/Save01.lsd").c_str(), &st);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+  ASSERT_TRUE(shell.CopyFiles({second}, dir / "new/nested"));  // the folder is made
+  EXPECT_EQ(ReadText(dir / "new/nested/SAVE02.LSD"), "two");
+  EXPECT_TRUE(messages.Shown.empty());
+
+  // Failures are shown with the system's text.
+  EXPECT_FALSE(shell.CopyFiles({dir / "game/missing.lsd", first}, dir / "other"));
+  ASSERT_EQ(messages.Shown.size(), 1u);
+  EXPECT_EQ(messages.Shown[0].Caption, "Error Copying File or Folder");
+  EXPECT_NE(messages.Shown[0].Text.find("missing.lsd: No such file or directory"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "other/Save01.lsd"));  // the copy stopped there
+  dir.Write("blocked", "a file where the folder should be");
+  EXPECT_FALSE(shell.CopyFiles({first}, dir / "blocked"));
+  EXPECT_EQ(messages.Shown.size(), 2u);
+}
+
+TEST(Shell, DeletesTreesWithoutFollowingLinks) {
+  TempDir dir;
+  RecordingMessageBox messages;
+  SystemShell shell(ProcessEnvironment(), messages);
+  dir.Write("outside/keep.txt", "keep");
+  dir.Write("game/Kestrel", "program");
+  dir.Write("game/Data/Map0001.lmu", "map");
+  dir.Write("game/Data/Deep/er/file", "x");
+  ::chmod((dir / "game/Kestrel").c_str(), 0444);
+  fs::create_directory_symlink(dir / "outside", dir / "game/Data/linked");
+  fs::create_directory_symlink(dir / "outside", dir / "menu-link");
+  dir.Write("desktop/Skyforge.desktop", "[Desktop Entry]\n");
+
+  ASSERT_TRUE(shell.DeleteTrees({dir / "menu-link", dir / "desktop/Skyforge.desktop", dir / "missing",
+                                 dir / "missing-folder/x", dir.Path().string() + "/game/"}));
+  EXPECT_EQ(ReadText(dir / "outside/keep.txt"), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "menu-link")));
+  EXPECT_FALSE(fs::exists(dir / "game"));
+  EXPECT_FALSE(fs::exists(dir / "desktop/Skyforge.desktop"));
+  EXPECT_TRUE(messages.Shown.empty());
+
+  EXPECT_FALSE(shell.DeleteTrees({dir / "outside/keep.txt/below"}));
+  ASSERT_EQ(messages.Shown.size(), 1u);
+  EXPECT_EQ(messages.Shown[0].Caption, "Error Deleting File or Folder");
+  EXPECT_NE(messages.Shown[0].Text.find("Not a directory"), std::string::npos);
+  EXPECT_FALSE(shell.DeleteTrees({"/"}));
+  EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
+}
+
+TEST(Shell, TheRecordingShellRecordsAndAnswers) {
+  RecordingShell shell;
+  shell.Folders[ShellFolder::Documents] = "/docs";
+  EXPECT_EQ(shell.SpecialFolder(ShellFolder::Documents), fs::path("/docs"));
+  EXPECT_TRUE(shell.StartProgram("/tmp/Uninstall.exe", {"-Run"}));
+  shell.Succeeds = false;
+  EXPECT_FALSE(shell.DeleteTrees({"/a", "/b"}));
+  EXPECT_FALSE(shell.CopyFiles({"/c"}, "/d"));
+  ASSERT_EQ(shell.Requests.size(), 3u);
+  EXPECT_EQ(shell.Requests[0].Paths, (std::vector<std::string>{"/tmp/Uninstall.exe", "-Run"}));
+  EXPECT_EQ(shell.Requests[1].Kind, "delete");
+  EXPECT_EQ(shell.Requests[1].Paths, (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(shell.Requests[2].Folder, "/d");
+}
+
+}  // namespace
+}  // namespace kestrel

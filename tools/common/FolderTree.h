@@ -1,0 +1,22 @@
+#pragma once
+// Folders below a base folder, reached without ever leaving the base or following a symbolic link
+// (one already in the tree cannot lead outside it).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel {
+
+// The components of a relative path: separated by '/' or '\', empty and "." components dropped.
+std::vector<std::string_view> SplitRelativePath(std::string_view path);
+
+// A descriptor (O_PATH) of the folder relative below the folder baseFd, creating missing levels
+// when create is set. A ".." component, or a component that is a link or not a folder, fails.
+// Answers -1 with errno set on failure.
+int OpenFolderBeneath(int baseFd, std::string_view relative, bool create);
+
+// Creates base when it does not exist (with its parents), then every missing level of path below
+// it. Answers whether the folder base/path now exists, reached without a link.
+bool CreateDirectoryTree(const std::string& base, const std::string& path);
+
+}  // namespace kestrel
