@@ -127,6 +127,7 @@ void ScriptedHttpServer::Answer(int client) {
     sent += static_cast<size_t>(wrote);
   }
   if (!reply.Stall) return;
+  ++stalls_;
   // Until the client hangs up or the server stops.
   for (;;) {
     pollfd waits[2] = {{client, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};

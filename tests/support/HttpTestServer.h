@@ -48,6 +48,8 @@ public:
   int Port() const { return port_; }
   std::string Host() const;
   int Requests() const { return requests_; }
+  // Replies that have sent their bytes and now stall.
+  int Stalls() const { return stalls_; }
 
   // "HTTP/1.0 <status>" with the body, with or without a Content-Length header.
   static Reply Text(int status, const std::string& body, bool withLength = true);
@@ -61,6 +63,7 @@ private:
   int stopPipe_[2] = {-1, -1};
   int port_ = 0;
   std::atomic<int> requests_ = 0;
+  std::atomic<int> stalls_ = 0;
   std::thread thread_;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/launcher/LauncherSkin.h"
 
+#include "tools/common/ZipArchive.h"
+
 namespace kestrel {
 
 namespace {
@@ -53,7 +55,30 @@ bool SetupSkinLayout(std::string_view name, SkinItem& item) {
   return false;
 }
 
-LauncherSkin LoadSkinBitmaps(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
+SkinMembers ReadSkinArchive(std::span<const uint8_t> archive) {
+  ZipArchivePtr zip(ZipArchiveOpenMemory(archive.data(), archive.size()));
+  if (!zip) throw ESkinError("the skin is no zip archive");
+  ZipItem count;
+  if (ZipArchiveItemInfo(zip.get(), -1, count) != ZipOk) throw ESkinError("the skin's items cannot be counted");
+  SkinMembers members;
+  for (int32_t index = 0; index < count.index; ++index) {
+    ZipItem item;
+    if (ZipArchiveItemInfo(zip.get(), index, item) != ZipOk) throw ESkinError("a skin item cannot be read");
+    std::vector<uint8_t> bytes;
+    uint8_t piece[16384];
+    for (;;) {
+      uint32_t got = 0;
+      const uint32_t code = ZipArchiveReadToMemory(zip.get(), index, piece, sizeof piece, &got);
+      if (code != ZipOk && code != ZipMoreData) throw ESkinError("skin item \"" + item.name + "\" cannot be read");
+      bytes.insert(bytes.end(), piece, piece + got);
+      if (code == ZipOk) break;
+    }
+    members.emplace_back(item.name, std::move(bytes));
+  }
+  return members;
+}
+
+LauncherSkin LoadSkinBitmaps(const SkinMembers& members) {
   LauncherSkin skin;
   for (const auto& [name, bytes] : members) {
     SkinItem item;

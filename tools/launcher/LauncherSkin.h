@@ -68,10 +68,16 @@ public:
 // exactly); false for a name outside the skin's table.
 bool SetupSkinLayout(std::string_view name, SkinItem& item);
 
+using SkinMembers = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// Every item of a zip archive held in memory, in archive order, read whole. Raises ESkinError when
+// the archive or an item cannot be read.
+SkinMembers ReadSkinArchive(std::span<const uint8_t> archive);
+
 // The skin from its members (name and file bytes) in archive order. Members with other names are
 // left out. Raises ESkinError when a member of the table is no bitmap, or when "fond.bmp" (the main
 // window) or "updater.bmp" (the update window) is missing.
-LauncherSkin LoadSkinBitmaps(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members);
+LauncherSkin LoadSkinBitmaps(const SkinMembers& members);
 
 // The index of the first item with that id, or kNoSkinItem.
 uint16_t FindSkinItem(const LauncherSkin& skin, uint16_t id);

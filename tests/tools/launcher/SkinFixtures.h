@@ -10,8 +10,6 @@
 
 namespace kestrel::test {
 
-using SkinMembers = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-
 // The colour of every pixel of the member with that id (but the bar's pieces).
 uint32_t SolidColour(uint16_t id);
 // The colour of column x of the bar's body or end piece.
