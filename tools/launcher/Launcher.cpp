@@ -264,7 +264,7 @@ int RunLauncher(const std::vector<std::string>& arguments, LauncherServices& ser
 
   LauncherSkin skin;
   try {
-    skin = LoadSkinBitmaps(ReadSkinArchive(skinArchive));
+    skin = LoadSkinBitmaps(std::span<const uint8_t>(skinArchive));
   } catch (const ESkinError& e) {
     std::fprintf(stderr, "Launcher: %s\n", e.what());
     return 1;

@@ -1,5 +1,7 @@
 #include "tools/launcher/LauncherSkin.h"
 
+#include <algorithm>
+
 #include "tools/common/ZipArchive.h"
 
 namespace kestrel {
@@ -55,47 +57,82 @@ bool SetupSkinLayout(std::string_view name, SkinItem& item) {
   return false;
 }
 
-SkinMembers ReadSkinArchive(std::span<const uint8_t> archive) {
+namespace {
+
+// Places a member of the table; a member with another name is left out.
+void AddSkinMember(LauncherSkin& skin, const std::string& name, std::span<const uint8_t> bytes) {
+  SkinItem layout;
+  if (!SetupSkinLayout(name, layout)) return;
+  SkinImage bitmap;
+  try {
+    bitmap = DecodeSkinBitmap(bytes, skin.memory.get());
+  } catch (const Exception& e) {
+    throw ESkinError("skin member \"" + name + "\": " + e.Message());
+  }
+  const int width = bitmap.Width, height = bitmap.Height;
+  // Moved in whole, so that the pixels stay in the skin's memory.
+  skin.items.push_back(SkinItem{layout.id, false, layout.clickable, layout.x, layout.y, width, height, std::move(bitmap)});
+  if (layout.id == SkinUpdater) skin.updaterCopy = skin.items.back().bitmap;
+}
+
+// A skin whose pictures take about as much memory as their files of 24-bit pixels do, and a third.
+LauncherSkin EmptySkin(uint64_t fileBytes) {
+  LauncherSkin skin;
+  skin.memory = std::make_shared<PictureArena>(static_cast<size_t>(std::min<uint64_t>(fileBytes, 1u << 30) / 3 * 4 + 65536));
+  return skin;
+}
+
+void CheckWindowsHaveTheirBackgrounds(const LauncherSkin& skin) {
+  for (const auto& [id, name] : {std::pair{SkinBackground, "fond.bmp"}, std::pair{SkinUpdater, "updater.bmp"}}) {
+    if (FindSkinItem(skin, id) == kNoSkinItem) throw ESkinError(std::string("the skin has no \"") + name + "\"");
+  }
+}
+
+}  // namespace
+
+LauncherSkin LoadSkinBitmaps(std::span<const uint8_t> archive) {
   ZipArchivePtr zip(ZipArchiveOpenMemory(archive.data(), archive.size()));
   if (!zip) throw ESkinError("the skin is no zip archive");
   ZipItem count;
   if (ZipArchiveItemInfo(zip.get(), -1, count) != ZipOk) throw ESkinError("the skin's items cannot be counted");
-  SkinMembers members;
+  uint64_t fileBytes = 0;
   for (int32_t index = 0; index < count.index; ++index) {
     ZipItem item;
     if (ZipArchiveItemInfo(zip.get(), index, item) != ZipOk) throw ESkinError("a skin item cannot be read");
-    std::vector<uint8_t> bytes;
-    uint8_t piece[16384];
+    SkinItem probe;
+    if (SetupSkinLayout(item.name, probe)) fileBytes += item.uncompressedSize;
+  }
+  LauncherSkin skin = EmptySkin(fileBytes);
+  std::vector<uint8_t> bytes;  // one buffer for every member: it is decoded before the next is read
+  for (int32_t index = 0; index < count.index; ++index) {
+    ZipItem item;
+    if (ZipArchiveItemInfo(zip.get(), index, item) != ZipOk) throw ESkinError("a skin item cannot be read");
+    SkinItem probe;
+    if (!SetupSkinLayout(item.name, probe)) continue;
+    // The declared size only sets the first piece (at most 16 MB); the item's end ends the read.
+    bytes.resize(std::clamp<uint64_t>(item.uncompressedSize, 1, 16u << 20));
+    size_t filled = 0;
     for (;;) {
+      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
       uint32_t got = 0;
-      const uint32_t code = ZipArchiveReadToMemory(zip.get(), index, piece, sizeof piece, &got);
+      const uint32_t code =
+          ZipArchiveReadToMemory(zip.get(), index, bytes.data() + filled, static_cast<uint32_t>(bytes.size() - filled), &got);
       if (code != ZipOk && code != ZipMoreData) throw ESkinError("skin item \"" + item.name + "\" cannot be read");
-      bytes.insert(bytes.end(), piece, piece + got);
+      filled += got;
       if (code == ZipOk) break;
     }
-    members.emplace_back(item.name, std::move(bytes));
+    AddSkinMember(skin, item.name, std::span(bytes.data(), filled));
   }
-  return members;
+  CheckWindowsHaveTheirBackgrounds(skin);
+  return skin;
 }
 
 LauncherSkin LoadSkinBitmaps(const SkinMembers& members) {
-  LauncherSkin skin;
-  for (const auto& [name, bytes] : members) {
-    SkinItem item;
-    if (!SetupSkinLayout(name, item)) continue;
-    try {
-      item.bitmap = DecodeSkinBitmap(bytes);
-    } catch (const Exception& e) {
-      throw ESkinError("skin member \"" + name + "\": " + e.Message());
-    }
-    item.width = item.bitmap.Width;
-    item.height = item.bitmap.Height;
-    if (item.id == SkinUpdater) skin.updaterCopy = item.bitmap;
-    skin.items.push_back(std::move(item));
-  }
-  for (const auto& [id, name] : {std::pair{SkinBackground, "fond.bmp"}, std::pair{SkinUpdater, "updater.bmp"}}) {
-    if (FindSkinItem(skin, id) == kNoSkinItem) throw ESkinError(std::string("the skin has no \"") + name + "\"");
-  }
+  uint64_t fileBytes = 0;
+  for (const auto& member : members) fileBytes += member.second.size();
+  LauncherSkin skin = EmptySkin(fileBytes);
+  for (const auto& [name, bytes] : members) AddSkinMember(skin, name, bytes);
+  CheckWindowsHaveTheirBackgrounds(skin);
   return skin;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's skin: the bitmaps of a zip archive (resource 118), each placed by its member name.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,8 +56,9 @@ struct SkinItem {
 };
 
 struct LauncherSkin {
-  std::vector<SkinItem> items;  // in archive order
-  SkinImage updaterCopy;        // an untouched copy of "updater.bmp"
+  std::shared_ptr<PictureArena> memory;  // of the items' bitmaps: made first, released last
+  std::vector<SkinItem> items;           // in archive order
+  SkinImage updaterCopy;                 // an untouched copy of "updater.bmp"
 };
 
 class ESkinError : public Exception {
@@ -70,13 +72,12 @@ bool SetupSkinLayout(std::string_view name, SkinItem& item);
 
 using SkinMembers = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
-// Every item of a zip archive held in memory, in archive order, read whole. Raises ESkinError when
-// the archive or an item cannot be read.
-SkinMembers ReadSkinArchive(std::span<const uint8_t> archive);
-
-// The skin from its members (name and file bytes) in archive order. Members with other names are
-// left out. Raises ESkinError when a member of the table is no bitmap, or when "fond.bmp" (the main
-// window) or "updater.bmp" (the update window) is missing.
+// The skin from a zip archive held in memory: every member of the table, read whole and decoded,
+// in archive order; members with other names are left out. Raises ESkinError when the archive or
+// a member cannot be read, a member is no bitmap, or "fond.bmp" (the main window) or "updater.bmp"
+// (the update window) is missing.
+LauncherSkin LoadSkinBitmaps(std::span<const uint8_t> archive);
+// The same from members (name and file bytes) in archive order.
 LauncherSkin LoadSkinBitmaps(const SkinMembers& members);
 
 // The index of the first item with that id, or kNoSkinItem.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "tests/support/BmpWriter.h"
+#include "tests/support/TempDir.h"
 #include "tests/tools/launcher/SkinFixtures.h"
 #include "tools/launcher/MainWindowModel.h"
 
@@ -52,6 +53,43 @@ TEST(LauncherSkin, LoadsTheTableMembersAndLeavesOthersOut) {
   auto broken = test::SolidSkinMembers();
   broken[0].second.resize(30);
   EXPECT_THROW(LoadSkinBitmaps(broken), ESkinError);
+}
+
+TEST(LauncherSkin, OurSkinArchiveLaysOutEveryMember) {
+  const auto archive = test::ReadFileBytes(KESTREL_LAUNCHER_SKIN);
+  const LauncherSkin skin = LoadSkinBitmaps(std::span<const uint8_t>(archive));
+  struct Row {
+    uint16_t id;
+    int x, y, width, height;
+    bool clickable;
+  };
+  // In the archive's order: name order, so the default info frame comes before the others.
+  const Row rows[] = {
+      {SkinFrameDefault, 232, 26, 350, 250, false},  {SkinFrameUninstall, 232, 26, 350, 250, false},
+      {SkinFramePlay, 232, 26, 350, 250, false},     {SkinFrameManual, 232, 26, 350, 250, false},
+      {SkinFrameMakers, 232, 26, 350, 250, false},   {SkinFrameWebSite, 232, 26, 350, 250, false},
+      {SkinUninstall, 58, 185, 150, 28, true},       {SkinUninstallOff, 58, 185, 150, 28, false},
+      {SkinBackground, 0, 0, 600, 300, false},       {SkinPlay, 58, 121, 150, 28, true},
+      {SkinPlayOff, 58, 121, 150, 28, false},        {SkinManual, 58, 153, 150, 28, true},
+      {SkinManualOff, 58, 153, 150, 28, false},      {SkinUpdateActive, 26, 65, 190, 32, false},
+      {SkinUpdate, 26, 65, 190, 32, true},           {SkinMakers, 19, 229, 180, 50, true},
+      {SkinMakersOff, 19, 229, 180, 50, false},      {SkinQuit, 541, 0, 59, 24, true},
+      {SkinQuitOff, 541, 0, 59, 24, false},          {SkinWebSite, 26, 26, 190, 32, true},
+      {SkinWebSiteOff, 26, 26, 190, 32, false},      {SkinUpdateBar, 12, 34, 440, 20, false},
+      {SkinUpdateBarEnd, 12, 34, 16, 20, false},     {SkinUpdaterCancel, 150, 86, 180, 26, false},
+      {SkinUpdater, 0, 0, 480, 120, false},
+  };
+  ASSERT_EQ(skin.items.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const SkinItem& item = skin.items[i];
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.id);
+    EXPECT_EQ(item.id, row.id);
+    EXPECT_EQ((std::vector{item.x, item.y, item.width, item.height}), (std::vector{row.x, row.y, row.width, row.height}));
+    EXPECT_EQ(item.clickable, row.clickable);
+    EXPECT_EQ(item.bitmap.Width, item.width);
+  }
+  EXPECT_THROW(LoadSkinBitmaps(std::span<const uint8_t>(std::vector<uint8_t>(100, 7))), ESkinError);
 }
 
 TEST(LauncherSkin, HitTestIncludesTheRightAndBottomEdges) {

@@ -73,9 +73,10 @@ def background():
     image = gradient(MAIN_SIZE, (40, 52, 84), (10, 12, 22))
     draw = ImageDraw.Draw(image)
     draw.rectangle([0, 0, MAIN_SIZE[0] - 1, MAIN_SIZE[1] - 1], outline=EDGE)
-    # Mountains behind the title.
-    draw.polygon([(0, 300), (90, 236), (150, 262), (230, 200), (330, 280), (330, 300)], fill=(18, 22, 36))
-    draw.text((240, 280), "Skyforge", font=font(14, bold=True), fill=EDGE)
+    # Mountains along the bottom, the game's name in the corner.
+    draw.polygon([(0, 299), (60, 250), (120, 270), (200, 222), (280, 262), (360, 240), (440, 274), (520, 236),
+                  (599, 266), (599, 299)], fill=(18, 22, 36))
+    draw.text((512, 279), "Skyforge", font=font(14, bold=True), fill=EDGE)
     return image
 
 
