@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <sys/mman.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -11,6 +10,7 @@
 #include <mutex>
 
 #include "platform/Exception.h"
+#include "platform/FontFiles.h"
 
 namespace kestrel {
 
@@ -96,27 +96,6 @@ void CopyPixels(SkinImage& target, int dx, int dy, const SkinImage& source, int 
 
 namespace {
 
-std::string FindFontFile(const std::string& face) {
-  const std::string family = face == "Arial" ? "Liberation Sans" : face;
-  std::string file;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return file;
-  if (FcPattern* pattern = FcPatternCreate()) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-      FcChar8* path = nullptr;
-      if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) file = reinterpret_cast<char*>(path);
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-  }
-  FcConfigDestroy(config);
-  return file;
-}
-
 // The next code point of UTF-8 text; a byte that starts no valid sequence stands for itself.
 char32_t NextCodePoint(std::string_view text, size_t& at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -149,7 +128,8 @@ struct FreeTypeTextRenderer::Impl {
   FT_Face Face(const TextStyle& style) {
     const std::string key = style.Face + "/" + std::to_string(style.Height) + "/" + std::to_string(style.Weight);
     if (const auto it = faces.find(key); it != faces.end()) return it->second;
-    const std::string file = FindFontFile(style.Face);
+    // Liberation Sans has Arial's metrics.
+    const std::string file = FindFontFile(style.Face == "Arial" ? "Liberation Sans" : style.Face);
     FT_Face face = nullptr;
     if (file.empty() || FT_New_Face(library, file.c_str(), 0, &face)) {
       throw Exception("no font for \"" + style.Face + "\"");

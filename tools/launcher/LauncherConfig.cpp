@@ -18,7 +18,7 @@ void ApplyLauncherConfig(const std::vector<ConfigEntry>& entries, LauncherSettin
 
 std::optional<std::filesystem::path> ReadInstallFolder(const Registry& registry) {
   try {
-    if (const auto folder = registry.ReadString(RegistryHive::LocalMachine, kLauncherUninstallKey, "InstallLocation")) {
+    if (const auto folder = registry.ReadString(RegistryHive::LocalMachine, kUninstallKey, "InstallLocation")) {
       return std::filesystem::path(*folder);
     }
   } catch (const Exception&) {
@@ -28,7 +28,7 @@ std::optional<std::filesystem::path> ReadInstallFolder(const Registry& registry)
 
 std::optional<uint16_t> ReadGameVersion(const Registry& registry) {
   try {
-    if (const auto version = registry.ReadDword(RegistryHive::LocalMachine, kLauncherMakersKey, "GameVersion")) {
+    if (const auto version = registry.ReadDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion")) {
       return static_cast<uint16_t>(*version & 0xFFFF);
     }
   } catch (const Exception&) {
@@ -39,8 +39,8 @@ std::optional<uint16_t> ReadGameVersion(const Registry& registry) {
 void WriteGameVersion(Registry& registry, uint16_t version) {
   try {
     // The key is opened, not created: without it nothing is written.
-    if (!registry.KeyExists(RegistryHive::LocalMachine, kLauncherMakersKey)) return;
-    registry.WriteDword(RegistryHive::LocalMachine, kLauncherMakersKey, "GameVersion", version);
+    if (!registry.KeyExists(RegistryHive::LocalMachine, kMakersKey)) return;
+    registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", version);
   } catch (const Exception&) {
   }
 }

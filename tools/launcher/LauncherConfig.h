@@ -10,12 +10,11 @@
 
 #include "platform/Registry.h"
 #include "tools/common/ConfigRecords.h"
+#include "tools/common/GameRegistry.h"
 
 namespace kestrel {
 
 inline constexpr std::string_view kGameTitle = "Skyforge";
-inline constexpr std::string_view kLauncherUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Skyforge";
-inline constexpr std::string_view kLauncherMakersKey = "SOFTWARE\\Northwind";
 
 // Resources of the launcher program.
 inline constexpr int kLauncherConfigResource = 117;

@@ -138,7 +138,7 @@ TEST(Launcher, TheProgramReplacesTheRunningLauncherAndStartsTheNewOne) {
   WriteFileBytes(install / "Launcher.tmp", "#!/bin/sh\npwd > " + Quote(report) + "\n");
   ::chmod((install / "Launcher.tmp").c_str(), 0644);
   Registry registry(dir / "registry");
-  registry.WriteString(RegistryHive::LocalMachine, kLauncherUninstallKey, "InstallLocation", install.string());
+  registry.WriteString(RegistryHive::LocalMachine, kUninstallKey, "InstallLocation", install.string());
   // The launcher being replaced is the one that runs.
   RunCommand("cd " + Quote(install) + " && KESTREL_REGISTRY_DIR=" + Quote(dir / "registry") + " XDG_RUNTIME_DIR=" +
              Quote(dir.Path()) + " SDL_VIDEODRIVER=dummy ./Launcher.exe -UpdateLauncher > /dev/null");
@@ -161,7 +161,7 @@ TEST(Launcher, StartsFromItsResourcesAndTheRegistry) {
   MemoryResources resources;
   resources.Add("FILE", "118", ReadFileBytes(work / "skin.zip"));
   resources.Add("FILE", "117", ReadFileBytes(work / "config.bin"));
-  h.registry.WriteString(RegistryHive::LocalMachine, kLauncherUninstallKey, "InstallLocation", h.install.string());
+  h.registry.WriteString(RegistryHive::LocalMachine, kUninstallKey, "InstallLocation", h.install.string());
   h.loop.OnWait = [&] {
     // The loop waits once the window is up: quit through its button.
     if (!h.loop.Terminated() && !h.windows.Windows.empty()) {
@@ -213,13 +213,13 @@ TEST(LauncherConfig, TheRegistryGivesTheInstallAndTheVersion) {
   EXPECT_FALSE(ReadInstallFolder(registry));
   EXPECT_FALSE(ReadGameVersion(registry));
   WriteGameVersion(registry, 355);  // the makers' key is opened, not created
-  EXPECT_FALSE(registry.KeyExists(RegistryHive::LocalMachine, kLauncherMakersKey));
-  registry.WriteString(RegistryHive::LocalMachine, kLauncherUninstallKey, "InstallLocation", "/opt/Skyforge");
-  registry.WriteDword(RegistryHive::LocalMachine, kLauncherMakersKey, "GameVersion", 0x10000 + 354);
+  EXPECT_FALSE(registry.KeyExists(RegistryHive::LocalMachine, kMakersKey));
+  registry.WriteString(RegistryHive::LocalMachine, kUninstallKey, "InstallLocation", "/opt/Skyforge");
+  registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", 0x10000 + 354);
   EXPECT_EQ(ReadInstallFolder(registry), fs::path("/opt/Skyforge"));
   EXPECT_EQ(ReadGameVersion(registry), 354);  // the low 16 bits
   WriteGameVersion(registry, 355);
-  EXPECT_EQ(registry.ReadDword(RegistryHive::LocalMachine, kLauncherMakersKey, "GameVersion"), 355u);
+  EXPECT_EQ(registry.ReadDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion"), 355u);
   // A damaged store reads as nothing.
   WriteFileBytes(registry.StorePath(RegistryHive::LocalMachine), "damaged\n");
   EXPECT_FALSE(ReadInstallFolder(registry));

@@ -81,6 +81,22 @@ struct UpdateEndToEnd : testing::Test {
     harness.Settle();
   }
 
+  // A server whose version.php offers archive, signed, and that answers for the archive as reply
+  // makes of its bytes.
+  std::unique_ptr<ScriptedHttpServer> ServeSigned(const fs::path& archive,
+                                                  std::function<ScriptedHttpServer::Reply(const std::string&)> reply) {
+    const auto signature = Sign(harness.home.Path(), key, SignedUpdateText("355", FileSha256Hex(archive).value()));
+    auto host = std::make_shared<std::string>();
+    auto server = std::make_unique<ScriptedHttpServer>([=](const std::string& path) {
+      if (path == "/version.php") {
+        return ScriptedHttpServer::Text(200, VersionReply("355", *host, "/maj/SkyforgeUpdate.zip", signature));
+      }
+      return reply(ReadText(archive));
+    });
+    *host = server->Host();
+    return server;
+  }
+
   std::vector<std::string> Messages() const {
     std::vector<std::string> texts;
     for (const auto& entry : harness.messages.Shown) texts.push_back(entry.Text);
@@ -104,7 +120,7 @@ TEST_F(UpdateEndToEnd, AGoodUpdateReplacesThePayloadsFilesAndRecordsTheVersion) 
     LauncherHarness& h = harness;
     fs::remove_all(h.install);
     for (const auto& [name, bytes] : kInstalled) WriteFileBytes(h.install / name, bytes);
-    h.registry.WriteDword(RegistryHive::LocalMachine, kLauncherMakersKey, "GameVersion", 354);
+    h.registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", 354);
     h.messages.Shown.clear();
     h.shell.Requests.clear();
     h.windows.Windows.clear();
@@ -233,23 +249,16 @@ TEST_F(UpdateEndToEnd, NoUpdateIsOfferedWithoutAKeyANewerVersionOrAnInstall) {
 }
 
 TEST_F(UpdateEndToEnd, CancelWhileDownloadingChangesNothing) {
-  const fs::path archive = MakeArchive(Update{});
-  std::string host;
-  ScriptedHttpServer server([&](const std::string& path) {
-    if (path == "/version.php") {
-      const auto signature = Sign(harness.home.Path(), key, SignedUpdateText("355", FileSha256Hex(archive).value()));
-      return ScriptedHttpServer::Text(200, VersionReply("355", host, "/maj/SkyforgeUpdate.zip", signature));
-    }
-    const std::string bytes = ReadText(archive);
+  const auto server = ServeSigned(MakeArchive(Update{}), [](const std::string& bytes) {
     return ScriptedHttpServer::Reply{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" +
                                          bytes.substr(0, bytes.size() / 2),
                                      true};
   });
-  host = server.Host();
+  const std::string host = server->Host();
   harness.Open(Settings(host), key.PublicPem);
   harness.Settle();
   harness.Click(SkinUpdate);
-  while (server.Stalls() == 0) std::this_thread::yield();  // half the archive is on its way
+  while (server->Stalls() == 0) std::this_thread::yield();  // half the archive is on its way
 
   // The cancel button of the update window, and Yes to its question.
   SkinWindowEvents& update = *harness.windows.Windows.at(1)->Events;
@@ -273,16 +282,9 @@ TEST_F(UpdateEndToEnd, CancelWhileDownloadingChangesNothing) {
 }
 
 TEST_F(UpdateEndToEnd, AnArchiveWithoutLengthStillUpdates) {
-  const fs::path archive = MakeArchive(Update{});
-  std::string host;
-  ScriptedHttpServer server([&](const std::string& path) {
-    if (path == "/version.php") {
-      const auto signature = Sign(harness.home.Path(), key, SignedUpdateText("355", FileSha256Hex(archive).value()));
-      return ScriptedHttpServer::Text(200, VersionReply("355", host, "/maj/SkyforgeUpdate.zip", signature));
-    }
-    return ScriptedHttpServer::Text(200, ReadText(archive), false);
-  });
-  host = server.Host();
+  const auto server = ServeSigned(
+      MakeArchive(Update{}), [](const std::string& bytes) { return ScriptedHttpServer::Text(200, bytes, false); });
+  const std::string host = server->Host();
   RunUpdate(host, key.PublicPem);
   EXPECT_EQ(Messages(), std::vector<std::string>{"La mise à jour est terminée."});
   EXPECT_EQ(harness.GameVersion(), 355u);

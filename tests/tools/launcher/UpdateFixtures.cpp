@@ -89,7 +89,7 @@ LauncherHarness::LauncherHarness()
                [] { return std::make_unique<CurlDownload>(); }, temp} {
   fs::create_directories(install);
   fs::create_directories(temp);
-  registry.WriteDword(RegistryHive::LocalMachine, kLauncherMakersKey, "GameVersion", 354);
+  registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", 354);
 }
 
 LauncherHarness::~LauncherHarness() { launcher.reset(); }
@@ -122,7 +122,7 @@ void LauncherHarness::Click(uint16_t id) {
 }
 
 std::optional<uint32_t> LauncherHarness::GameVersion() const {
-  return registry.ReadDword(RegistryHive::LocalMachine, kLauncherMakersKey, "GameVersion");
+  return registry.ReadDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion");
 }
 
 }  // namespace kestrel::test
