@@ -115,8 +115,19 @@ struct UpdateEndToEnd : testing::Test {
 };
 
 TEST_F(UpdateEndToEnd, AGoodUpdateReplacesThePayloadsFilesAndRecordsTheVersion) {
-  for (const bool newerLauncher : {false, true}) {
-    SCOPED_TRACE(newerLauncher ? "newer launcher" : "same launcher");
+  struct Case {
+    std::string name;
+    int launcherVersion;  // of the update program; the running launcher has 100
+    bool carriesLauncher;
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"same launcher", 100, true, false},
+      {"a newer launcher announced but not carried", 101, false, false},
+      {"newer launcher", 101, true, true},  // last: the launcher then quits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     LauncherHarness& h = harness;
     fs::remove_all(h.install);
     for (const auto& [name, bytes] : kInstalled) WriteFileBytes(h.install / name, bytes);
@@ -125,17 +136,18 @@ TEST_F(UpdateEndToEnd, AGoodUpdateReplacesThePayloadsFilesAndRecordsTheVersion) 
     h.shell.Requests.clear();
     h.windows.Windows.clear();
     Update update;
-    if (newerLauncher) update.config->back() = "int16:LauncherVersion=101";
+    update.config->back() = "int16:LauncherVersion=" + std::to_string(c.launcherVersion);
+    if (!c.carriesLauncher) update.payload.erase("Launcher.exe");
     MakeArchive(update);
     FolderHttpServer server(site.Path());
     Publish(server.Host(), key);
     RunUpdate(server.Host(), key.PublicPem);
 
     std::vector<std::string> expected = {"La mise à jour est terminée."};
-    if (newerLauncher) expected.push_back("Afin que la mise à jour prenne effet,\r\nle programme va se relancer.");
+    if (c.restarts) expected.push_back("Afin que la mise à jour prenne effet,\r\nle programme va se relancer.");
     EXPECT_EQ(Messages(), expected);
     auto files = Installed({{"Kestrel.ini", "[Kestrel]\nFullPackageFlag=1\n"}, {"Data/Map0002.lmu", "new map"}});
-    if (newerLauncher) files["Launcher.tmp"] = "new launcher";
+    if (c.restarts) files["Launcher.tmp"] = "new launcher";
     EXPECT_EQ(ReadTree(h.install), files);
     EXPECT_EQ(h.GameVersion(), 355u);
     EXPECT_EQ(h.launcher->CurrentVersion(), 355);
@@ -143,9 +155,9 @@ TEST_F(UpdateEndToEnd, AGoodUpdateReplacesThePayloadsFilesAndRecordsTheVersion) 
     EXPECT_FALSE(h.launcher->Main().Busy);
     // Only the staged launcher stays in the temporary folder.
     std::map<std::string, std::string> temporary = {{"URLDownloadedFile.tmp", ReadText(site.Path() / "version.php")}};
-    if (newerLauncher) temporary["Launcher.exe"] = "new launcher";
+    if (c.restarts) temporary["Launcher.exe"] = "new launcher";
     EXPECT_EQ(ReadTree(h.temp), temporary);
-    if (newerLauncher) {
+    if (c.restarts) {
       struct stat st;
       ASSERT_EQ(::stat((h.install / "Launcher.tmp").c_str(), &st), 0);
       EXPECT_TRUE(st.st_mode & S_IXUSR);
@@ -154,10 +166,10 @@ TEST_F(UpdateEndToEnd, AGoodUpdateReplacesThePayloadsFilesAndRecordsTheVersion) 
     EXPECT_FALSE(h.windows.Windows[1]->Open);  // the update window closed
     EXPECT_EQ(h.windows.Windows[1]->Options.Caption, "Mise à jour de Skyforge");
 
-    // Timer 899 restarts through the temporary launcher only when the launcher changed.
+    // 100 ms later the launcher restarts through the staged copy, and only then.
     h.clock.Advance(100);
     h.loop.ProcessMessages();
-    if (newerLauncher) {
+    if (c.restarts) {
       ASSERT_EQ(h.shell.Requests.size(), 1u);
       EXPECT_EQ(h.shell.Requests[0].Kind, "start");
       EXPECT_EQ(h.shell.Requests[0].Paths, (std::vector<std::string>{(h.temp / "Launcher.exe").string(), "-UpdateLauncher"}));
@@ -168,6 +180,8 @@ TEST_F(UpdateEndToEnd, AGoodUpdateReplacesThePayloadsFilesAndRecordsTheVersion) 
       EXPECT_FALSE(h.loop.Terminated());
     }
     h.launcher.reset();
+    fs::remove_all(h.temp);
+    fs::create_directories(h.temp);
   }
 }
 
