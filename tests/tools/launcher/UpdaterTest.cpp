@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/tools/common/ZipFixtures.h"
 #include "tests/tools/launcher/UpdateFixtures.h"
 #include "tools/launcher/UpdateSignature.h"
@@ -89,7 +91,7 @@ struct ApplyUpdateTest : testing::Test {
   }
 
   UpdateResult Apply(const UpdateJob& job) {
-    UpdateServices services{download, registry, clock, progress, [&] { onRepaint(); }};
+    UpdateServices services{download, registry, *time, progress, [&] { onRepaint(); }};
     return ApplyUpdate(job, services, work / "SkyforgeUpdate.zip");
   }
 
@@ -100,6 +102,7 @@ struct ApplyUpdateTest : testing::Test {
   CurlDownload download;
   Registry registry{dir / "registry"};
   VirtualClock clock;
+  Clock* time = &clock;
   UpdateProgress progress;
   std::function<void()> onRepaint = [] {};
 };
@@ -147,6 +150,38 @@ TEST_F(ApplyUpdateTest, ACancelStopsThePreparationButNotTheInstallation) {
   EXPECT_EQ(result.Outcome, UpdateOutcome::Done);
   EXPECT_EQ(ReadTree(install), (std::map<std::string, std::string>{{"Kestrel.ini", "new"}, {"Data/Map0002.lmu", "map"}}));
   EXPECT_EQ(progress.Percent, 100);
+}
+
+// Time that moves on by 400 ms whenever it is read.
+class SteppingClock final : public Clock {
+public:
+  int64_t NowMs() override { return now_ += 400; }
+  void SleepMs(int64_t ms) override { now_ += ms; }
+  std::unique_ptr<PeriodicTimer> CreateTimer() override { return nullptr; }
+
+private:
+  int64_t now_ = 0;
+};
+
+TEST_F(ApplyUpdateTest, EachPhaseCountsItsOwnProgressUpToAHundred) {
+  Program("Setup.exe", true);
+  const UpdateJob job = Job({"Setup.exe"});
+  SteppingClock stepping;
+  time = &stepping;
+  progress.BytesDone = 40u << 20;  // as the download of a large archive leaves it
+  std::map<int, float> highest;
+  onRepaint = [&] { highest[progress.Phase] = std::max(highest[progress.Phase], progress.Percent.load()); };
+  ASSERT_EQ(Apply(job).Outcome, UpdateOutcome::Done);
+  EXPECT_GT(highest[PhasePreparation], 0);
+  EXPECT_LE(highest[PhasePreparation], 100);
+  EXPECT_EQ(highest[PhaseInstallation], 100);
+}
+
+TEST_F(ApplyUpdateTest, AnItemThatCannotBeWrittenFailsTheUpdate) {
+  Program("Setup.exe", true);
+  WriteFileBytes(install / "Data", "a file where the payload has a folder");
+  EXPECT_EQ(Apply(Job({"Setup.exe"})).Outcome, UpdateOutcome::Failed);
+  EXPECT_FALSE(fs::exists(install / "Launcher.tmp"));
 }
 
 TEST(VersionCheck, ReadsTheFirstKilobyteOfTheReply) {
