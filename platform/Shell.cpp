@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -202,6 +204,42 @@ bool RecordingShell::DeleteTrees(const std::vector<fs::path>& paths) {
   for (const fs::path& path : paths) request.Paths.push_back(path.string());
   Requests.push_back(std::move(request));
   return Succeeds;
+}
+
+bool RecordingShell::OpenDocument(const std::string& target) {
+  Requests.push_back(Request{"open", {target}, {}});
+  return Succeeds;
+}
+
+std::string DocumentAddress(std::string_view target) {
+  if (!target.empty() && target.front() == '/') return std::string(target);
+  // scheme = letter *(letter / digit / "+" / "-" / ".") ":", taken as one only before "//" or for
+  // mailto, so that "host:port/path" stays a web address
+  size_t end = 0;
+  while (end < target.size() && (std::isalnum(static_cast<unsigned char>(target[end])) || target[end] == '+' ||
+                                 target[end] == '-' || target[end] == '.')) {
+    ++end;
+  }
+  const bool letterFirst = !target.empty() && std::isalpha(static_cast<unsigned char>(target.front()));
+  if (letterFirst && end < target.size() && target[end] == ':' &&
+      (target.substr(end + 1).starts_with("//") || target.substr(0, end) == "mailto")) {
+    return std::string(target);
+  }
+  return "http://" + std::string(target);
+}
+
+bool SystemShell::OpenDocument(const std::string& target) {
+  if (target.empty()) return false;
+  const std::string path = environment_("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  for (size_t start = 0; start <= path.size();) {
+    const size_t colon = std::min(path.find(':', start), path.size());
+    const fs::path folder = path.substr(start, colon - start);
+    start = colon + 1;
+    if (folder.empty()) continue;
+    const fs::path handler = folder / "xdg-open";
+    if (::access(handler.c_str(), X_OK) == 0) return StartProgram(handler, {DocumentAddress(target)});
+  }
+  return false;
 }
 
 }  // namespace kestrel

@@ -38,7 +38,14 @@ public:
   // followed; missing paths are skipped. The first failure is shown with the system's error text and
   // ends the deletion: false.
   virtual bool DeleteTrees(const std::vector<std::filesystem::path>& paths) = 0;
+  // Opens a document or web address with the desktop's handler (xdg-open, found through PATH),
+  // without waiting; see DocumentAddress. False when the handler cannot be started.
+  virtual bool OpenDocument(const std::string& target) = 0;
 };
+
+// What OpenDocument hands the handler: a text with a scheme ("https://...", "mailto:...") or an
+// absolute path as it is; any other text is a web address without its scheme and gets "http://".
+std::string DocumentAddress(std::string_view target);
 
 // The file of the shortcut named name in folder.
 std::filesystem::path ShortcutFile(const std::filesystem::path& folder, std::string_view name);
@@ -52,6 +59,7 @@ public:
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
+  bool OpenDocument(const std::string& target) override;
 
 private:
   Environment environment_;
@@ -62,8 +70,8 @@ private:
 class RecordingShell final : public Shell {
 public:
   struct Request {
-    std::string Kind;                // "start", "copy" or "delete"
-    std::vector<std::string> Paths;  // start: the program and its arguments
+    std::string Kind;                // "start", "copy", "delete" or "open"
+    std::vector<std::string> Paths;  // start: the program and its arguments; open: the target
     std::string Folder;              // start: working folder; copy: destination
   };
 
@@ -72,6 +80,7 @@ public:
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
+  bool OpenDocument(const std::string& target) override;
 
   std::map<ShellFolder, std::filesystem::path> Folders;
   std::vector<Request> Requests;
