@@ -1,11 +1,12 @@
 # make          release build of every deliverable (build/release)
+# make run      release build, then the demo game in a window
 # make test     sanitized test build, then every test (build/test)
 # make bench    release build of the benchmarks (build/bench)
 # make fuzz     libFuzzer targets built with clang (build/fuzz)
 JOBS := $(shell nproc)
 TEST_ENV := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-.PHONY: all release test bench fuzz clean
+.PHONY: all release run test bench fuzz clean
 
 all: release
 
@@ -13,6 +14,9 @@ release:
 	scripts/setup
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKESTREL_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
+
+run: release
+	build/release/demo/Kestrel Play Title Window
 
 test:
 	scripts/setup

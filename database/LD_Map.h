@@ -17,6 +17,8 @@ namespace kestrel {
 inline constexpr int32_t kMaxMapSize = 500;
 
 class TLcfMap;
+class TLcfMapTree;
+class RandomGenerator;
 
 // The tile set graphic of the current map, as the map needs it (the graphics layer implements it).
 class TLcfMapTileGraphic {
@@ -24,6 +26,8 @@ public:
   virtual ~TLcfMapTileGraphic() = default;
   // The graphic takes this tile set (nullptr: none) and loads its picture.
   virtual void SetChipSet(const TLcfChipSetItem* chipSet) = 0;
+  // The tile group whose picture continues the group of this chip; -1 when none.
+  virtual int32_t GetLinkedGroup(int32_t /*chip*/) const { return -1; }
 };
 
 // The character-sheet cache of the current map, as the map needs it.
@@ -31,8 +35,8 @@ class TLcfMapSpriteCache {
 public:
   virtual ~TLcfMapSpriteCache() = default;
   virtual void UnmarkAll() = 0;
-  // Loads the sheet when it is not cached and marks it in use.
-  virtual void Use(const std::string& name) = 0;
+  // Loads the sheet when it is not cached, marks it in use and answers its index.
+  virtual int32_t Use(const std::string& name) = 0;
   virtual void FreeUnused() = 0;
 };
 
@@ -51,6 +55,19 @@ public:
   int32_t GetTile(int32_t x, int32_t y) const;
   // Only inside the layer.
   void SetTile(int32_t x, int32_t y, int32_t tile);
+
+  // Gives the cell GeneratorFillTile in the shape its neighbours ask for, then reshapes its eight
+  // neighbours on the sides that face it. Only autotiles (below 3150, and 4000-4599) take shapes;
+  // other tiles stay as they are. Outside the layer's bounds counts as the same group.
+  void FixUpAutotile(int32_t x, int32_t y);
+
+  // Fills the layer with a new random dungeon from the owning map's generator settings and the 18
+  // generator tiles (upper layer: three 2 x 2 blocks in style 3; lower layer: base, wall, upper wall,
+  // floor and two floor decorations), keeping free the squares of the events (moved off the border),
+  // of the vehicles that start on this map and of the party (-1, -1: none; a square off the map is
+  // not used). Layers narrower than 3 or lower than 4 are left as they are.
+  void GenerateDungeon(bool upper, int32_t style, const std::array<uint16_t, 18>& tiles, const TLcfMapTree& mapTree,
+                       const TLcfEvent& events, int32_t partyY, int32_t partyX, RandomGenerator& random);
 
   int32_t Width = 0;
   int32_t Height = 0;

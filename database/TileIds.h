@@ -25,6 +25,18 @@ int32_t TileGroup(int32_t tileId);
 // The map's name for the same mapping.
 inline int32_t GroupOfTile(int32_t tileId) { return TileGroup(tileId); }
 
+// Autotile shapes (ID mod 50). A shape stands for the mask of the neighbours that are not of the
+// same autotile: bit 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left, 4 left, 5 top, 6 right,
+// 7 bottom. A side bit implies its two corner bits; the 47 masks so completed are shapes 0-46.
+inline constexpr int32_t kAutotileShapeCount = 47;
+
+// The mask with the two corner bits of every set side bit set.
+uint8_t CompleteAutotileMask(uint8_t mask);
+// The shape of a mask, completed first.
+int32_t AutotileShapeOfMask(uint8_t mask);
+// The completed mask of shape 0-46; 0 for any other shape.
+uint8_t AutotileMaskOfShape(int32_t shape);
+
 // The first tile ID of a lower-layer group: shape 0 of an autotile block, or the tile itself for
 // groups above 17. -1 for a negative group.
 int32_t FirstTileOfGroup(int32_t group);

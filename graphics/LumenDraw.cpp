@@ -216,6 +216,7 @@ int32_t TLumenDraw::GetLagFrames() {
 }
 
 void TLumenDraw::WaitFrame() {
+  if (OnWaitFrame) OnWaitFrame();
   for (;;) {
     clock_.SleepMs(1);
     if (GetLagFrames() > maxLag_) ResetTiming();

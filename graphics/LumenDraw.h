@@ -101,6 +101,8 @@ public:
   std::function<void(bool& canClose)> OnCloseQuery;
   // How the exception handler ends the program; by default it terminates the application.
   std::function<void()> OnEndProgram;
+  // Called at the start of every WaitFrame; the headless harness scripts its frames by it.
+  std::function<void()> OnWaitFrame;
 
   // The 320 x 240 screen board. It lives as long as the component, so that a game loop still on the
   // stack when the window closes keeps drawing into valid memory.

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -285,15 +287,6 @@ std::optional<fs::path> SystemShell::FindProgram(std::string_view name) const {
   return std::nullopt;
 }
 
-bool SystemShell::OpenDocument(const std::string& document) {
-  if (document.empty()) return false;
-  const auto opener = FindProgram("xdg-open");
-  if (!opener) return false;
-  const bool hasScheme = document.find("://") != std::string::npos || document.starts_with("mailto:") ||
-                         document.front() == '/';
-  return StartProgram(*opener, {hasScheme ? document : "http://" + document});
-}
-
 bool SystemShell::CreateShortcut(const fs::path& file, const Shortcut& shortcut) {
   if (HasControlCharacter(shortcut.Name) || HasControlCharacter(shortcut.Program.string()) ||
       HasControlCharacter(shortcut.WorkingFolder.string()) || HasControlCharacter(shortcut.Address)) {
@@ -358,14 +351,37 @@ bool RecordingShell::DeleteTrees(const std::vector<fs::path>& paths) {
   return Succeeds;
 }
 
+bool RecordingShell::OpenDocument(const std::string& target) {
+  Requests.push_back(Request{"open", {target}, {}});
+  return Succeeds;
+}
+
+std::string DocumentAddress(std::string_view target) {
+  if (!target.empty() && target.front() == '/') return std::string(target);
+  // scheme = letter *(letter / digit / "+" / "-" / ".") ":", taken as one only before "//" or for
+  // mailto, so that "host:port/path" stays a web address
+  size_t end = 0;
+  while (end < target.size() && (std::isalnum(static_cast<unsigned char>(target[end])) || target[end] == '+' ||
+                                 target[end] == '-' || target[end] == '.')) {
+    ++end;
+  }
+  const bool letterFirst = !target.empty() && std::isalpha(static_cast<unsigned char>(target.front()));
+  if (letterFirst && end < target.size() && target[end] == ':' &&
+      (target.substr(end + 1).starts_with("//") || target.substr(0, end) == "mailto")) {
+    return std::string(target);
+  }
+  return "http://" + std::string(target);
+}
+
+bool SystemShell::OpenDocument(const std::string& target) {
+  if (target.empty()) return false;
+  const auto handler = FindProgram("xdg-open");
+  return handler && StartProgram(*handler, {DocumentAddress(target)});
+}
+
 }  // namespace kestrel
 
 namespace kestrel {
-
-bool RecordingShell::OpenDocument(const std::string& document) {
-  Requests.push_back({"open", {document}, {}});
-  return Succeeds;
-}
 
 bool RecordingShell::CreateShortcut(const fs::path& file, const Shortcut& shortcut) {
   const std::string target = shortcut.Program.empty() ? shortcut.Address : shortcut.Program.string();

@@ -53,10 +53,9 @@ public:
   // ends the deletion: false.
   virtual bool DeleteTrees(const std::vector<std::filesystem::path>& paths) = 0;
 
-  // Opens a document or web address with the user's preferred program, without waiting; a text
-  // without a scheme is taken as a web address ("http://" put before it). False when nothing could
-  // be started.
-  virtual bool OpenDocument(const std::string& document) = 0;
+  // Opens a document or web address with the desktop's handler (xdg-open, found through PATH),
+  // without waiting; see DocumentAddress. False when the handler cannot be started.
+  virtual bool OpenDocument(const std::string& target) = 0;
   // Writes the shortcut as file (a ".desktop" file), replacing one there; its folder must exist.
   // False when it cannot be written or a path cannot be put into an entry (a control character).
   virtual bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) = 0;
@@ -67,6 +66,10 @@ public:
   // title. Nothing when the user cancels or no chooser is installed.
   virtual std::optional<std::filesystem::path> BrowseForFolder(const std::string& title) = 0;
 };
+
+// What OpenDocument hands the handler: a text with a scheme ("https://...", "mailto:...") or an
+// absolute path as it is; any other text is a web address without its scheme and gets "http://".
+std::string DocumentAddress(std::string_view target);
 
 // The file of the shortcut named name in folder.
 std::filesystem::path ShortcutFile(const std::filesystem::path& folder, std::string_view name);
@@ -80,7 +83,7 @@ public:
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
-  bool OpenDocument(const std::string& document) override;
+  bool OpenDocument(const std::string& target) override;
   bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) override;
   bool InstallFont(const std::filesystem::path& file, std::span<const uint8_t> bytes) override;
   std::optional<std::filesystem::path> BrowseForFolder(const std::string& title) override;
@@ -99,7 +102,7 @@ public:
   struct Request {
     std::string Kind;                // "start", "copy", "delete", "open", "shortcut", "font" or "browse"
     std::vector<std::string> Paths;  // start: the program and its arguments; shortcut: the file, then
-                                     // the program or address; open: the document; browse: the title
+                                     // the program or address; open: the target; browse: the title
     std::string Folder;              // start, shortcut: working folder; copy: destination
   };
 
@@ -108,7 +111,7 @@ public:
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
-  bool OpenDocument(const std::string& document) override;
+  bool OpenDocument(const std::string& target) override;
   bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) override;
   bool InstallFont(const std::filesystem::path& file, std::span<const uint8_t> bytes) override;
   std::optional<std::filesystem::path> BrowseForFolder(const std::string& title) override;

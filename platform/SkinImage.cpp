@@ -1,7 +1,7 @@
 #include "platform/SkinImage.h"
 
 #include <SDL.h>
-#include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -10,30 +10,69 @@
 #include <mutex>
 
 #include "platform/Exception.h"
+#include "platform/FontFiles.h"
 
 namespace kestrel {
 
-SkinImage::SkinImage(int width, int height, uint32_t fill)
+SkinImage::SkinImage(int width, int height, uint32_t fill, std::pmr::memory_resource* memory)
     : Width(std::max(width, 0)), Height(std::max(height, 0)),
-      Pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height), fill) {}
+      Pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height), fill, memory) {}
 
-SkinImage DecodeSkinBitmap(std::span<const uint8_t> file) {
+namespace {
+
+constexpr size_t kHugePage = 2u << 20;
+
+}  // namespace
+
+PictureArena::PictureArena(size_t expectedBytes) : expected_(expectedBytes) {}
+
+PictureArena::~PictureArena() {
+  for (const auto& [base, size] : mappings_) ::munmap(base, size);
+}
+
+void* PictureArena::do_allocate(size_t bytes, size_t alignment) {
+  if (!mappings_.empty()) {
+    const size_t start = (used_ + alignment - 1) / alignment * alignment;
+    if (start + bytes <= mappings_.back().second) {
+      used_ = start + bytes;
+      return static_cast<char*>(mappings_.back().first) + start;
+    }
+  }
+  const size_t size = (std::max(bytes, mappings_.empty() ? expected_ : bytes) + kHugePage - 1) / kHugePage * kHugePage;
+  void* base = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  // Huge pages must start on a huge page: give back the unaligned head and the rest of the tail.
+  const auto address = reinterpret_cast<uintptr_t>(base);
+  const uintptr_t aligned = (address + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > address) ::munmap(base, aligned - address);
+  if (aligned + size < address + size + kHugePage) {
+    ::munmap(reinterpret_cast<void*>(aligned + size), address + size + kHugePage - (aligned + size));
+  }
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  mappings_.emplace_back(reinterpret_cast<void*>(aligned), size);
+  used_ = bytes;
+  return reinterpret_cast<void*>(aligned);
+}
+
+SkinImage DecodeSkinBitmap(std::span<const uint8_t> file, std::pmr::memory_resource* memory) {
   if (file.empty() || file.size() > static_cast<size_t>(INT32_MAX)) throw Exception("not a bitmap");
   SDL_RWops* stream = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
   if (!stream) throw Exception(SDL_GetError());
   SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
   if (!loaded) throw Exception(std::string("not a bitmap: ") + SDL_GetError());
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgb) throw Exception(SDL_GetError());
-  SkinImage image(rgb->w, rgb->h);
-  SDL_LockSurface(rgb);
-  for (int y = 0; y < image.Height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + static_cast<ptrdiff_t>(y) * rgb->pitch);
-    for (int x = 0; x < image.Width; ++x) image.At(x, y) = row[x] & 0xFFFFFF;
+  if (SDL_ISPIXELFORMAT_INDEXED(loaded->format->format)) {
+    // Pixel conversion knows no palettes: through a surface of full colours first.
+    SDL_Surface* full = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(loaded);
+    if (!full) throw Exception(SDL_GetError());
+    loaded = full;
   }
-  SDL_UnlockSurface(rgb);
-  SDL_FreeSurface(rgb);
+  SkinImage image(loaded->w, loaded->h, 0, memory);
+  const int converted = SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels, loaded->pitch,
+                                          SDL_PIXELFORMAT_RGB888, image.Pixels.data(), image.Width * 4);
+  SDL_FreeSurface(loaded);
+  if (converted != 0) throw Exception(SDL_GetError());
+  for (uint32_t& pixel : image.Pixels) pixel &= 0xFFFFFF;
   return image;
 }
 
@@ -56,27 +95,6 @@ void CopyPixels(SkinImage& target, int dx, int dy, const SkinImage& source, int 
 // ---- FreeType
 
 namespace {
-
-std::string FindFontFile(const std::string& face) {
-  const std::string family = face == "Arial" ? "Liberation Sans" : face;
-  std::string file;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return file;
-  if (FcPattern* pattern = FcPatternCreate()) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-      FcChar8* path = nullptr;
-      if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) file = reinterpret_cast<char*>(path);
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-  }
-  FcConfigDestroy(config);
-  return file;
-}
 
 // The next code point of UTF-8 text; a byte that starts no valid sequence stands for itself.
 char32_t NextCodePoint(std::string_view text, size_t& at) {
@@ -110,7 +128,8 @@ struct FreeTypeTextRenderer::Impl {
   FT_Face Face(const TextStyle& style) {
     const std::string key = style.Face + "/" + std::to_string(style.Height) + "/" + std::to_string(style.Weight);
     if (const auto it = faces.find(key); it != faces.end()) return it->second;
-    const std::string file = FindFontFile(style.Face);
+    // Liberation Sans has Arial's metrics.
+    const std::string file = FindFontFile(style.Face == "Arial" ? "Liberation Sans" : style.Face);
     FT_Face face = nullptr;
     if (file.empty() || FT_New_Face(library, file.c_str(), 0, &face)) {
       throw Exception("no font for \"" + style.Face + "\"");

@@ -2,6 +2,7 @@
 // Pictures of the skinned tool windows: 24-bit colour held as 0x00RRGGBB words, composed in memory
 // from the skin's bitmaps and shown whole by a SkinWindow. Text is drawn into them by a TextRenderer.
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +15,13 @@ namespace kestrel {
 struct SkinImage {
   int Width = 0;
   int Height = 0;
-  std::vector<uint32_t> Pixels;  // 0x00RRGGBB, Width per row, top row first
+  // 0x00RRGGBB, Width per row, top row first. A copy takes its memory from the heap, whatever
+  // memory the original came from.
+  std::pmr::vector<uint32_t> Pixels;
 
   SkinImage() = default;
-  SkinImage(int width, int height, uint32_t fill = 0);
+  SkinImage(int width, int height, uint32_t fill = 0,
+            std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   uint32_t At(int x, int y) const { return Pixels[Index(x, y)]; }
   uint32_t& At(int x, int y) { return Pixels[Index(x, y)]; }
@@ -28,8 +32,31 @@ private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x); }
 };
 
-// A BMP file held in memory, read by SDL's BMP reader. Raises Exception for anything it cannot read.
-SkinImage DecodeSkinBitmap(std::span<const uint8_t> file);
+// Memory for the pictures of a whole skin: large mappings, on huge pages where the system offers
+// them (touching fresh memory page by page is slow), handed out in turn and released together with
+// the arena.
+class PictureArena final : public std::pmr::memory_resource {
+public:
+  // The first mapping holds at least this many bytes.
+  explicit PictureArena(size_t expectedBytes);
+  ~PictureArena() override;
+  PictureArena(const PictureArena&) = delete;
+  PictureArena& operator=(const PictureArena&) = delete;
+
+private:
+  void* do_allocate(size_t bytes, size_t alignment) override;
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  size_t expected_;
+  std::vector<std::pair<void*, size_t>> mappings_;
+  size_t used_ = 0;  // of the last mapping
+};
+
+// A BMP file held in memory, read by SDL's BMP reader, its pixels taken from memory. Raises
+// Exception for anything it cannot read.
+SkinImage DecodeSkinBitmap(std::span<const uint8_t> file,
+                           std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
 // Copies the width x height block at (sx, sy) of source to (dx, dy) of target; whatever falls
 // outside either picture is left out.

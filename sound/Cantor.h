@@ -1,7 +1,9 @@
 #pragma once
 // The flat sound interface over the one global facade. No function raises: -1 is true, 0 false,
 // and every function answers 0 while there is no facade.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "sound/AudioCantor.h"
 
@@ -12,6 +14,10 @@ extern std::unique_ptr<TAudioCantor> CantorFacade;
 
 // The services CantorCreate builds the facade with; set by the program before CantorCreate.
 void CantorSetServices(TSoundServices services);
+
+// Hears every flat call with its arguments, as "CantorPlaySoundEx(a.wav, 100, 100, 50)", whether a
+// facade exists or not; tests log with it what the game played. An empty function logs nothing.
+void CantorSetCallLog(std::function<void(const std::string& call)> log);
 
 int CantorCreate();
 int CantorRelease();

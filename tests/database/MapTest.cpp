@@ -183,7 +183,10 @@ TEST(Map, ScrollTypeSetsTheWrapOfBothLayers) {
 struct RecordingGraphics : TLcfMapTileGraphic, TLcfMapSpriteCache {
   void SetChipSet(const TLcfChipSetItem* chipSet) override { calls.push_back("chipset " + std::to_string(chipSet ? chipSet->ID : 0)); }
   void UnmarkAll() override { calls.push_back("unmark"); }
-  void Use(const std::string& name) override { calls.push_back("use " + name); }
+  int32_t Use(const std::string& name) override {
+    calls.push_back("use " + name);
+    return 0;
+  }
   void FreeUnused() override { calls.push_back("free"); }
   std::vector<std::string> calls;
 };

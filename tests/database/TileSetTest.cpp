@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "database/LD_ChipSet.h"
@@ -45,6 +46,34 @@ TEST(TileIds, FirstTileOfGroupLeadsBackToTheGroup) {
   for (int32_t group = 0; group < kLowerTileGroupCount; ++group) {
     EXPECT_EQ(TileGroup(FirstTileOfGroup(group)), group) << group;
   }
+}
+
+// Bits: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left, 4 left, 5 top, 6 right, 7 bottom.
+TEST(AutotileShapes, EveryMaskHasTheShapeOfItsCompletedMask) {
+  // Each side's two corners, the completion written out bit by bit.
+  auto complete = [](int mask) {
+    const bool left = mask & 16, top = mask & 32, right = mask & 64, bottom = mask & 128;
+    return mask | ((left || top) ? 1 : 0) | ((top || right) ? 2 : 0) | ((right || bottom) ? 4 : 0) |
+           ((bottom || left) ? 8 : 0);
+  };
+  std::set<int> completed;
+  for (int mask = 0; mask < 256; ++mask) {
+    const int32_t shape = AutotileShapeOfMask(static_cast<uint8_t>(mask));
+    ASSERT_GE(shape, 0);
+    ASSERT_LT(shape, kAutotileShapeCount);
+    EXPECT_EQ(AutotileMaskOfShape(shape), complete(mask)) << mask;
+    EXPECT_EQ(CompleteAutotileMask(static_cast<uint8_t>(mask)), complete(mask)) << mask;
+    completed.insert(complete(mask));
+  }
+  EXPECT_EQ(completed.size(), 47u);  // every shape is some mask's
+  for (int32_t shape = 0; shape < kAutotileShapeCount; ++shape) {
+    EXPECT_EQ(AutotileShapeOfMask(AutotileMaskOfShape(shape)), shape);
+  }
+  EXPECT_EQ(AutotileShapeOfMask(18), 17);  // left and top-right: 27
+  EXPECT_EQ(AutotileShapeOfMask(48), 34);  // left and top: 59
+  EXPECT_EQ(AutotileShapeOfMask(0), 0);
+  EXPECT_EQ(AutotileShapeOfMask(255), 46);
+  for (const int32_t shape : {-1, 47, 48, 49, 50}) EXPECT_EQ(AutotileMaskOfShape(shape), 0) << shape;
 }
 
 TEST(ChipSet, LookupsByTileAnswerZeroWithoutATableEntry) {

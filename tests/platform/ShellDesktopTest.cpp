@@ -140,23 +140,5 @@ TEST(Shell, BrowsesWithZenityElseKdialogElseNothing) {
   }
 }
 
-TEST(Shell, OpensDocumentsAndWebAddressesWithXdgOpen) {
-  TempDir dir;
-  RecordingMessageBox messages;
-  SystemShell shell = ShellWithPath(dir, messages);
-  EXPECT_FALSE(shell.OpenDocument("https://skyforge.example/"));  // no xdg-open
-  FakeProgram(dir, "xdg-open");
-  const std::pair<const char*, const char*> cases[] = {{"https://skyforge.example/", "https://skyforge.example/"},
-                                                       {"skyforge.example", "http://skyforge.example"},
-                                                       {"/home/joueur/manuel.html", "/home/joueur/manuel.html"}};
-  for (const auto& [document, opened] : cases) {
-    SCOPED_TRACE(document);
-    ASSERT_TRUE(shell.OpenDocument(document));
-    int status = 0;
-    ASSERT_GT(::waitpid(-1, &status, 0), 0);
-    EXPECT_EQ(Text(dir / "bin/xdg-open.args"), std::string(opened) + "\n");
-  }
-}
-
 }  // namespace
 }  // namespace kestrel

@@ -8,7 +8,6 @@
 #include "tests/tools/common/ZipFixtures.h"
 #include "tests/tools/installer/HomeFixture.h"
 #include "tests/tools/installer/InstallerFixtures.h"
-#include "tests/tools/installer/TestWindows.h"
 #include "tools/installer/Installer.h"
 #include "tools/uninstall/Uninstall.h"
 
@@ -43,7 +42,7 @@ Outcome Install(test::TemporaryHome& home, const Resources& resources, std::dequ
                 const InstallerSettings& settings = HomeSettings()) {
   VirtualClock clock;
   FakeEventLoop loop(clock);
-  test::TestWindows windows;
+  FakeSkinWindowSystem windows;
   RecordingTextRenderer text;
   test::ScriptedMessageBox messages;
   SystemShell shell(home.TheEnvironment(), messages);

@@ -5,7 +5,6 @@
 #include "platform/EventLoop.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/installer/InstallerFixtures.h"
-#include "tests/tools/installer/TestWindows.h"
 #include "tools/installer/Installer.h"
 #include "tools/installer/InstallerConfig.h"
 #include "tools/installer/Product.h"
@@ -201,7 +200,7 @@ TEST(RunInstaller, OpensTheWizardOrEndsWithTheLoadError) {
     if (c.skin) resources.Add("FILE", "104", *c.skin);
     VirtualClock clock;
     FakeEventLoop loop(clock);
-    test::TestWindows windows;
+    FakeSkinWindowSystem windows;
     RecordingTextRenderer text;
     test::ScriptedMessageBox messages;
     RecordingShell shell;

@@ -7,7 +7,6 @@
 #include "platform/EventLoop.h"
 #include "tests/tools/installer/HomeFixture.h"
 #include "tests/tools/installer/InstallerFixtures.h"
-#include "tests/tools/installer/TestWindows.h"
 #include "tools/installer/Installer.h"
 #include "tools/uninstall/Uninstall.h"
 
@@ -57,7 +56,7 @@ void InstallAndKill(test::TemporaryHome& home, const fs::path& payload, const fs
 int InstallWithTheWizard(test::TemporaryHome& home, const Resources& resources) {
   VirtualClock clock;
   FakeEventLoop loop(clock);
-  test::TestWindows windows;
+  FakeSkinWindowSystem windows;
   RecordingTextRenderer text;
   RecordingMessageBox messages;
   SystemShell shell(home.TheEnvironment(), messages);

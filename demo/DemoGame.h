@@ -1,0 +1,14 @@
+#pragma once
+// The demo game of our own: its database, map tree, maps and ini file, written through the game-folder
+// writer. The pictures, the music and the sounds come from art/make_art.py.
+#include <filesystem>
+
+namespace kestrel::demo {
+
+// The demo's title, as "GameTitle" of its ini file.
+inline constexpr const char* kDemoTitle = "Kestrel Demo";
+
+// Writes "Kestrel.ldb", "Kestrel.lmt", "Map0001.Imu" and "Kestrel.ini" into folder (created when missing).
+void WriteDemoGame(const std::filesystem::path& folder);
+
+}  // namespace kestrel::demo

@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""Makes the demo game's material: its pictures (System, System2, ChipSet, CharSet, FaceSet, Title), a
+MIDI tune and the four system sounds. Everything is drawn from shapes, pixel rows and numbers typed in
+this file.
+
+    make_art.py <game folder>
+"""
+import math
+import os
+import struct
+import sys
+import wave
+
+from PIL import Image, ImageDraw
+
+# 5 x 7 letters and digits of our own, one string per row ('#' ink).
+GLYPHS = {
+    '0': ['.###.', '#...#', '#..##', '#.#.#', '##..#', '#...#', '.###.'],
+    '1': ['..#..', '.##..', '..#..', '..#..', '..#..', '..#..', '.###.'],
+    '2': ['.###.', '#...#', '....#', '...#.', '..#..', '.#...', '#####'],
+    '3': ['#####', '...#.', '..#..', '...#.', '....#', '#...#', '.###.'],
+    '4': ['...#.', '..##.', '.#.#.', '#..#.', '#####', '...#.', '...#.'],
+    '5': ['#####', '#....', '####.', '....#', '....#', '#...#', '.###.'],
+    '6': ['..##.', '.#...', '#....', '####.', '#...#', '#...#', '.###.'],
+    '7': ['#####', '....#', '...#.', '..#..', '.#...', '.#...', '.#...'],
+    '8': ['.###.', '#...#', '#...#', '.###.', '#...#', '#...#', '.###.'],
+    '9': ['.###.', '#...#', '#...#', '.####', '....#', '...#.', '.##..'],
+    ':': ['.....', '..#..', '..#..', '.....', '..#..', '..#..', '.....'],
+    'K': ['#...#', '#..#.', '#.#..', '##...', '#.#..', '#..#.', '#...#'],
+    'E': ['#####', '#....', '#....', '####.', '#....', '#....', '#####'],
+    'S': ['.####', '#....', '#....', '.###.', '....#', '....#', '####.'],
+    'T': ['#####', '..#..', '..#..', '..#..', '..#..', '..#..', '..#..'],
+    'R': ['####.', '#...#', '#...#', '####.', '#.#..', '#..#.', '#...#'],
+    'L': ['#....', '#....', '#....', '#....', '#....', '#....', '#####'],
+    'D': ['####.', '#...#', '#...#', '#...#', '#...#', '#...#', '####.'],
+    'M': ['#...#', '##.##', '#.#.#', '#.#.#', '#...#', '#...#', '#...#'],
+    'O': ['.###.', '#...#', '#...#', '#...#', '#...#', '#...#', '.###.'],
+    ' ': ['.....'] * 7,
+}
+
+
+def new_picture(width, height, colours):
+    """An 8-bit picture whose palette starts with the given colours (index 0 first)."""
+    picture = Image.new('P', (width, height), 0)
+    palette = [channel for colour in colours for channel in colour]
+    picture.putpalette(palette + [0] * (768 - len(palette)))
+    return picture
+
+
+def save_picture(picture, folder, name):
+    os.makedirs(folder, exist_ok=True)
+    # Eight bits a pixel whatever the palette's length: the runtime reads 8-bit pictures only.
+    picture.save(os.path.join(folder, name + '.png'), bits=8, optimize=False)
+
+
+def shades(low, high, steps):
+    return [tuple(round(low[k] + (high[k] - low[k]) * i / (steps - 1)) for k in range(3)) for i in range(steps)]
+
+
+def text(draw, x, y, string, index, scale_x=1, scale_y=1):
+    for n, char in enumerate(string):
+        for row, bits in enumerate(GLYPHS[char]):
+            for column, bit in enumerate(bits):
+                if bit == '#':
+                    left = x + (n * 6 + column) * scale_x
+                    top = y + row * scale_y
+                    draw.rectangle([left, top, left + scale_x - 1, top + scale_y - 1], fill=index)
+
+
+def framed(draw, x, y, size, light, dark, fill=None):
+    """A size x size square with a light outer and a dark inner line."""
+    if fill is not None:
+        draw.rectangle([x + 2, y + 2, x + size - 3, y + size - 3], fill=fill)
+    draw.rectangle([x, y, x + size - 1, y + size - 1], outline=light)
+    draw.rectangle([x + 1, y + 1, x + size - 2, y + size - 2], outline=dark)
+
+
+# ---- System: window skin, cursor, icons, digits and the 20 text colours
+
+TEXT_COLOURS = [
+    ((255, 255, 255), (200, 200, 216)), ((160, 200, 255), (96, 136, 224)), ((255, 176, 112), (224, 112, 48)),
+    ((176, 176, 176), (120, 120, 128)), ((255, 240, 128), (224, 192, 48)), ((255, 128, 128), (200, 48, 48)),
+    ((176, 255, 176), (64, 192, 96)), ((208, 160, 255), (144, 88, 224)), ((128, 240, 240), (40, 176, 192)),
+    ((255, 200, 232), (224, 120, 176)), ((240, 232, 208), (192, 176, 144)), ((136, 152, 255), (64, 72, 208)),
+    ((255, 216, 96), (216, 144, 0)), ((224, 224, 224), (160, 160, 160)), ((200, 255, 96), (120, 192, 0)),
+    ((255, 160, 64), (208, 96, 0)), ((96, 224, 160), (0, 160, 112)), ((240, 128, 208), (176, 48, 144)),
+    ((192, 192, 255), (120, 120, 224)), ((255, 255, 160), (208, 208, 80)),
+]
+
+
+def system_picture():
+    colours = [(0, 0, 0), (16, 16, 24), (255, 255, 255), (232, 224, 200), (120, 112, 96), (40, 40, 56)]
+    colours += shades((24, 40, 112), (8, 12, 48), 8)                      # 6-13 window background
+    colours += shades((255, 255, 255), (200, 216, 255), 4)                # 14-17 cursor
+    colours += [(64, 160, 96), (200, 80, 64), (232, 200, 64), (96, 120, 224)]  # 18-21 icons
+    first_text = len(colours)
+    for light, dark in TEXT_COLOURS:
+        colours += shades(light, dark, 4)
+    picture = new_picture(160, 80, colours)
+    draw = ImageDraw.Draw(picture)
+    # The window background: a vertical gradient.
+    for y in range(32):
+        draw.line([0, y, 31, y], fill=6 + y // 4)
+    # The window frame, with the up and down arrows in its middle.
+    framed(draw, 32, 0, 32, 3, 4)
+    draw.polygon([(47, 9), (42, 14), (52, 14)], fill=2)
+    draw.polygon([(47, 22), (42, 17), (52, 17)], fill=2)
+    # Two cursor frames laid out like the window frame.
+    for frame, base in ((0, 64), (1, 96)):
+        framed(draw, base, 0, 32, 14 + frame, 16 + frame, fill=17 - frame)
+    # Small icons: a gem, a heart, a star and a shield, each 8 x 8.
+    draw.polygon([(131, 0), (128, 3), (131, 7), (134, 3)], fill=21)
+    draw.polygon([(136, 2), (139, 7), (142, 2), (139, 0)], fill=19)
+    draw.polygon([(147, 0), (145, 7), (151, 3), (143, 3), (149, 7)], fill=20)
+    draw.rectangle([152, 0, 158, 4], fill=18)
+    draw.polygon([(152, 4), (155, 7), (158, 4)], fill=18)
+    # The scene background colour and the text shadow index.
+    picture.putpixel((0, 32), 5)
+    picture.putpixel((16, 32), 1)
+    # Timer digits and the colon, 8 x 16 each, white with a dark edge.
+    for d in range(10):
+        text(draw, 32 + 8 * d + 1, 33, str(d), 2, 1, 2)
+    text(draw, 112 + 1, 33, ':', 2, 1, 2)
+    # The vehicle shadow, two halves of a dark ellipse.
+    draw.ellipse([130, 36, 157, 44], fill=1)
+    # The text colours: each 16 x 16 cell a gradient of its colour, lighter at the top.
+    for c in range(20):
+        x = 16 * (c % 10)
+        y = 48 + 16 * (c // 10)
+        for row in range(16):
+            draw.line([x, y + row, x + 15, y + row], fill=first_text + 4 * c + min(row // 4, 3))
+    return picture
+
+
+def system2_picture():
+    colours = [(0, 0, 0), (255, 255, 255), (255, 224, 96), (224, 160, 32), (64, 64, 72), (40, 200, 80),
+               (24, 120, 48), (232, 72, 56), (144, 32, 24), (96, 160, 255), (32, 72, 192), (16, 16, 24)]
+    picture = new_picture(80, 96, colours)
+    draw = ImageDraw.Draw(picture)
+    # Target and actor markers: a downward arrow in three brightnesses.
+    for frame, fill in enumerate((3, 2, 1)):
+        draw.polygon([(16 * frame + 3, 2), (16 * frame + 12, 2), (16 * frame + 7, 10)], fill=fill)
+        draw.polygon([(16 * frame + 2, 18), (16 * frame + 13, 18), (16 * frame + 7, 28)], fill=fill, outline=11)
+    # Gauges: caps, body, partial and full fill, in three colours.
+    for row, (light, dark) in enumerate(((5, 6), (7, 8), (9, 10))):
+        y = 32 + 16 * row
+        draw.rectangle([10, y + 4, 15, y + 11], fill=4, outline=11)
+        draw.rectangle([16, y + 4, 31, y + 11], fill=4)
+        draw.line([16, y + 4, 31, y + 4], fill=11)
+        draw.line([16, y + 11, 31, y + 11], fill=11)
+        draw.rectangle([32, y + 4, 37, y + 11], fill=4, outline=11)
+        draw.rectangle([48, y + 5, 63, y + 10], fill=dark)
+        draw.rectangle([64, y + 5, 79, y + 10], fill=light)
+    for d in range(10):
+        text(draw, 8 * d + 1, 81, str(d), 1, 1, 2)
+    return picture
+
+
+# ---- ChipSet: water, animated tiles, terrain blocks, lower and upper tiles
+
+def chipset_picture():
+    colours = [(0, 0, 0)]
+    colours += shades((40, 96, 200), (120, 180, 255), 6)      # 1-6 water
+    colours += shades((64, 160, 64), (120, 208, 96), 4)       # 7-10 grass
+    colours += shades((176, 144, 96), (216, 192, 144), 3)     # 11-13 path
+    colours += [(232, 72, 96), (248, 216, 64), (255, 255, 255)]  # 14-16 flowers
+    colours += shades((120, 120, 128), (176, 176, 184), 3)    # 17-19 stone
+    colours += shades((24, 96, 40), (56, 144, 64), 3)         # 20-22 tree crown
+    colours += [(96, 64, 32), (40, 32, 24)]                   # 23-24 trunk, outline
+    picture = new_picture(480, 256, colours)
+    draw = ImageDraw.Draw(picture)
+    # Water (the left 96 x 128): ripples, shifted by the animation's 16-pixel steps.
+    for y in range(128):
+        for x in range(96):
+            picture.putpixel((x, y), 1 + (x // 4 + y // 3 + (x // 16) * 2) % 6)
+    # Animated tiles at (48, 64), (64, 64), (80, 64): four frames each, brightening.
+    for tile in range(3):
+        for frame in range(4):
+            x, y = 48 + 16 * tile, 64 + 16 * frame
+            draw.rectangle([x, y, x + 15, y + 15], fill=2 + (frame + tile) % 5)
+    # Terrain blocks 48 x 64: grass with a darker rim.
+    blocks = [(0, 16), (6, 16), (0, 24), (6, 24), (12, 0), (18, 0), (12, 8), (18, 8), (12, 16), (18, 16),
+              (12, 24), (18, 24)]
+    for k, (bx, by) in enumerate(blocks):
+        x, y = bx * 8, by * 8
+        draw.rectangle([x, y, x + 47, y + 63], fill=7 + k % 3)
+        draw.rectangle([x, y, x + 47, y + 63], outline=10)
+    # Lower tiles from x 192 (six columns of 16 rows): grass, path, flowers, stone, then variations.
+    def lower(c):
+        return 192 + 96 * (c // 96) + 16 * (c % 6), 16 * ((c % 96) // 6)
+
+    for c in range(144):
+        x, y = lower(c)
+        kind = c % 4
+        if kind == 0:
+            draw.rectangle([x, y, x + 15, y + 15], fill=8)
+            for k in range(5):
+                picture.putpixel((x + (k * 5 + c) % 16, y + (k * 7 + 3) % 16), 10)
+        elif kind == 1:
+            draw.rectangle([x, y, x + 15, y + 15], fill=12)
+            for k in range(4):
+                picture.putpixel((x + (k * 6 + 2) % 16, y + (k * 5 + 1) % 16), 11)
+        elif kind == 2:
+            draw.rectangle([x, y, x + 15, y + 15], fill=8)
+            for fx, fy, colour in ((3, 4, 14), (11, 3, 15), (7, 10, 16), (12, 12, 14)):
+                draw.rectangle([x + fx, y + fy, x + fx + 1, y + fy + 1], fill=colour)
+        else:
+            draw.rectangle([x, y, x + 15, y + 15], fill=18)
+            draw.rectangle([x, y, x + 7, y + 7], outline=17)
+            draw.rectangle([x + 8, y + 8, x + 15, y + 15], outline=19)
+    # Upper tiles from (288, 128), then from x 384: 0 empty, then trees and bushes on index 0.
+    def upper(u):
+        return 288 + 96 * ((u + 48) // 96) + 16 * (u % 6), 16 * (((u + 48) % 96) // 6)
+
+    for u in range(1, 144):
+        x, y = upper(u)
+        if u % 2 == 1:
+            draw.rectangle([x + 6, y + 10, x + 9, y + 15], fill=23)
+            draw.ellipse([x + 1, y, x + 14, y + 11], fill=21, outline=24)
+            draw.ellipse([x + 4, y + 2, x + 8, y + 5], fill=22)
+        else:
+            draw.ellipse([x + 2, y + 6, x + 13, y + 15], fill=20, outline=24)
+    return picture
+
+
+# ---- CharSet: eight walkers, three steps in four directions each
+
+def charset_picture():
+    colours = [(0, 0, 0), (40, 32, 32), (248, 216, 184), (96, 64, 40)]
+    body = [(64, 96, 200), (200, 64, 64), (64, 160, 80), (200, 160, 48), (144, 80, 176), (48, 160, 176),
+            (224, 120, 48), (120, 120, 136)]
+    colours += body
+    picture = new_picture(288, 256, colours)
+    draw = ImageDraw.Draw(picture)
+    for walker in range(8):
+        for direction in range(4):
+            for step in range(3):
+                x = 72 * (walker % 4) + 24 * step
+                y = 128 * (walker // 4) + 32 * direction
+                swing = (0, 2, -2)[step]
+                # Legs, body, head and hair; the face turns with the direction.
+                draw.rectangle([x + 8 + swing, y + 24, x + 10 + swing, y + 31], fill=1)
+                draw.rectangle([x + 13 - swing, y + 24, x + 15 - swing, y + 31], fill=1)
+                draw.rectangle([x + 6, y + 14, x + 17, y + 25], fill=4 + walker, outline=1)
+                draw.ellipse([x + 5, y + 2, x + 18, y + 15], fill=2, outline=1)
+                draw.chord([x + 5, y + 1, x + 18, y + 12], 180, 360, fill=3)
+                if direction == 2:
+                    picture.putpixel((x + 9, y + 9), 1)
+                    picture.putpixel((x + 14, y + 9), 1)
+                elif direction == 1:
+                    picture.putpixel((x + 15, y + 9), 1)
+                elif direction == 3:
+                    picture.putpixel((x + 8, y + 9), 1)
+    return picture
+
+
+# ---- FaceSet: sixteen faces
+
+def faceset_picture():
+    colours = [(0, 0, 0), (40, 32, 32), (248, 216, 184), (232, 128, 120), (255, 255, 255)]
+    hair = [(96, 64, 40), (200, 160, 64), (40, 40, 48), (176, 72, 40)]
+    backs = shades((64, 88, 160), (160, 176, 224), 4)
+    colours += hair + backs
+    picture = new_picture(192, 192, colours)
+    draw = ImageDraw.Draw(picture)
+    for cell in range(16):
+        x, y = 48 * (cell % 4), 48 * (cell // 4)
+        draw.rectangle([x, y, x + 47, y + 47], fill=9 + cell % 4)
+        draw.ellipse([x + 8, y + 8, x + 39, y + 45], fill=2, outline=1)
+        draw.chord([x + 6, y + 4, x + 41, y + 30], 180, 360, fill=5 + cell // 4)
+        eye = 2 + cell % 3
+        draw.rectangle([x + 16, y + 24, x + 16 + eye, y + 27], fill=1)
+        draw.rectangle([x + 29, y + 24, x + 29 + eye, y + 27], fill=1)
+        draw.arc([x + 18, y + 30, x + 30, y + 40], 20, 160, fill=3)
+    return picture
+
+
+# ---- Title
+
+def title_picture():
+    colours = [(0, 0, 0)]
+    colours += shades((24, 32, 96), (240, 168, 120), 24)     # 1-24 sky
+    colours += shades((40, 96, 56), (24, 56, 40), 3)         # 25-27 hills
+    colours += [(255, 248, 224), (72, 40, 24)]               # 28-29 letters, their shadow
+    picture = new_picture(320, 240, colours)
+    draw = ImageDraw.Draw(picture)
+    for y in range(240):
+        draw.line([0, y, 319, y], fill=1 + min(y * 24 // 180, 23))
+    for k, (top, fill) in enumerate(((150, 25), (170, 26), (195, 27))):
+        points = [(0, 240)] + [(x, top + round(14 * math.sin(x / (40 + 9 * k) + k))) for x in range(0, 321, 8)]
+        draw.polygon(points + [(320, 240)], fill=fill)
+    # A kestrel: two swept wings.
+    draw.polygon([(160, 108), (120, 96), (150, 112), (160, 118), (170, 112), (200, 96)], fill=29)
+    text(draw, 37 + 3, 40 + 3, 'KESTREL', 29, 6, 6)
+    text(draw, 37, 40, 'KESTREL', 28, 6, 6)
+    text(draw, 137, 214, 'DEMO', 28, 2, 2)
+    return picture
+
+
+# ---- Music: a short tune, standard MIDI file format 0
+
+def varlen(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, (value & 0x7F) | 0x80)
+        value >>= 7
+    return bytes(out)
+
+
+def theme_midi():
+    ticks = 240  # an eighth note at 480 ticks a quarter
+    melody = [72, 76, 79, 76, 77, 74, 71, 74, 72, 76, 79, 84, 83, 79, 77, 74,
+              76, 72, 74, 71, 72, 67, 69, 71, 72, 76, 74, 71, 72, 0, 72, 0]
+    bass = [48, 48, 55, 55, 53, 53, 50, 50, 48, 48, 55, 55, 53, 53, 55, 55]
+    events = bytearray()
+    events += b'\x00\xFF\x51\x03' + (600000).to_bytes(3, 'big')  # 100 beats a minute
+    events += b'\x00\xC0\x49'  # flute on channel 1
+    events += b'\x00\xC1\x20'  # acoustic bass on channel 2
+    pending = 0
+    for n, note in enumerate(melody):
+        bass_note = bass[n // 2] if n % 2 == 0 else None
+        if bass_note:
+            events += varlen(pending) + bytes([0x91, bass_note, 80])
+            pending = 0
+        if note:
+            events += varlen(pending) + bytes([0x90, note, 96])
+            events += varlen(ticks - 10) + bytes([0x80, note, 0])
+            pending = 10
+        else:
+            pending += ticks
+        if bass_note is None:
+            events += varlen(pending) + bytes([0x81, bass[n // 2], 0])
+            pending = 0
+    events += varlen(pending) + b'\xFF\x2F\x00'
+    header = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480)
+    return header + b'MTrk' + struct.pack('>I', len(events)) + bytes(events)
+
+
+# ---- Sounds: short synthesised effects, 22050 Hz, 16-bit mono
+
+def write_sound(path, pieces, square=False):
+    rate = 22050
+    samples = []
+    for frequency, seconds in pieces:
+        count = int(rate * seconds)
+        for i in range(count):
+            phase = 2 * math.pi * frequency * i / rate
+            value = (1.0 if math.sin(phase) >= 0 else -1.0) if square else math.sin(phase)
+            envelope = min(1.0, (count - i) / (rate * 0.02), i / (rate * 0.005) + 0.01)
+            samples.append(int(value * envelope * 9000))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with wave.open(path, 'wb') as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        out.writeframes(struct.pack('<%dh' % len(samples), *samples))
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit('usage: make_art.py <game folder>')
+    game = sys.argv[1]
+    save_picture(system_picture(), os.path.join(game, 'System'), 'System')
+    save_picture(system2_picture(), os.path.join(game, 'System2'), 'System2')
+    save_picture(chipset_picture(), os.path.join(game, 'ChipSet'), 'Meadow')
+    save_picture(charset_picture(), os.path.join(game, 'CharSet'), 'Wren')
+    save_picture(faceset_picture(), os.path.join(game, 'FaceSet'), 'Wren')
+    save_picture(title_picture(), os.path.join(game, 'Title'), 'Title')
+    os.makedirs(os.path.join(game, 'Music'), exist_ok=True)
+    with open(os.path.join(game, 'Music', 'Theme.mid'), 'wb') as out:
+        out.write(theme_midi())
+    write_sound(os.path.join(game, 'Sound', 'Cursor.wav'), [(1320, 0.05)])
+    write_sound(os.path.join(game, 'Sound', 'Decision.wav'), [(880, 0.06), (1320, 0.09)])
+    write_sound(os.path.join(game, 'Sound', 'Cancel.wav'), [(660, 0.06), (440, 0.09)])
+    write_sound(os.path.join(game, 'Sound', 'Buzzer.wav'), [(140, 0.2)], square=True)
+
+
+if __name__ == '__main__':
+    main()
