@@ -2,10 +2,9 @@
 // Fixed facts of the product the installer installs.
 #include <string_view>
 
-namespace kestrel {
+#include "tools/common/GameRegistry.h"  // the game's title
 
-// The game's title: captions, the programs-menu folder, the folder the browser appends, saves.
-inline constexpr std::string_view kGameTitle = "Skyforge";
+namespace kestrel {
 
 // Web addresses of the links and of the "Site officiel" shortcut.
 inline constexpr std::string_view kMakersSiteAddress = "https://northwind.example/";

@@ -9,6 +9,8 @@
 #include "tests/tools/installer/HomeFixture.h"
 #include "tests/tools/installer/InstallerFixtures.h"
 #include "tools/installer/Installer.h"
+#include "tools/installer/Product.h"
+#include "tools/launcher/Launcher.h"
 #include "tools/uninstall/Uninstall.h"
 
 namespace kestrel {
@@ -36,21 +38,23 @@ struct Outcome {
   bool finalPage = false;
 };
 
-// The whole wizard with the real shell: next three times, the job on its own thread, what it
-// posted, then the finish button when the final page came.
+// The whole wizard with the real shell (or the one given): next three times, the job on its own
+// thread, what it posted, then the finish button when the final page came.
 Outcome Install(test::TemporaryHome& home, const Resources& resources, std::deque<bool> answers,
-                const InstallerSettings& settings = HomeSettings()) {
+                const InstallerSettings& settings = HomeSettings(), InstallerSkin skin = test::LoadTestSkin(),
+                Shell* desktop = nullptr) {
   VirtualClock clock;
   FakeEventLoop loop(clock);
   FakeSkinWindowSystem windows;
   RecordingTextRenderer text;
   test::ScriptedMessageBox messages;
-  SystemShell shell(home.TheEnvironment(), messages);
+  SystemShell systemShell(home.TheEnvironment(), messages);
+  Shell& shell = desktop ? *desktop : systemShell;
   InstallerServices services{loop, windows, text, messages, shell, home.TheRegistry(), resources};
   messages.Answers = std::move(answers);
   Outcome outcome;
   {
-    Installer installer(services, settings, test::LoadTestSkin(), DefaultInstallFolder(settings, home.Home()));
+    Installer installer(services, settings, std::move(skin), DefaultInstallFolder(settings, home.Home()));
     EXPECT_TRUE(installer.Open());
     SkinWindowEvents& events = *windows.Windows.at(0)->Events;
     const auto click = [&](uint16_t id) {
@@ -65,7 +69,8 @@ Outcome Install(test::TemporaryHome& home, const Resources& resources, std::dequ
     loop.ProcessMessages();
     outcome.finalPage = installer.Wizard().Model().Page() == ItemPage5;
     if (outcome.finalPage) {
-      EXPECT_EQ(windows.Windows[0]->Picture.At(5, 5), test::SkinMemberColour(ItemPage5));
+      EXPECT_EQ(windows.Windows[0]->Picture.At(5, 5),
+                installer.Wizard().Model().Skin().Find(ItemPage5)->bitmap.Picture().At(5, 5));
       click(ItemFinish);
     }
     outcome.exitCode = installer.ExitCode();
@@ -254,6 +259,145 @@ TEST(Install, UninstallRemovesWhatTheInstallationMadeAndKeepsTheSavesForTheNext)
   const auto restored = test::ReadFileBytes(folder / "Save03.lsd");
   EXPECT_EQ(std::string(restored.begin(), restored.end()), "played");
   EXPECT_TRUE(Installed(home.TheRegistry()));
+}
+
+// The real shell, except that programs are only recorded: the demo's programs wait for a user.
+class ShellStartingNothing final : public Shell {
+public:
+  explicit ShellStartingNothing(const Environment& environment) : real_(environment, messages_) {}
+
+  fs::path SpecialFolder(ShellFolder which) const override { return real_.SpecialFolder(which); }
+  bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                    const fs::path& folder = {}) override {
+    return Started.StartProgram(program, arguments, folder);
+  }
+  bool CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) override {
+    return real_.CopyFiles(files, folder);
+  }
+  bool DeleteTrees(const std::vector<fs::path>& paths) override { return real_.DeleteTrees(paths); }
+  bool OpenDocument(const std::string& target) override { return Started.OpenDocument(target); }
+  bool CreateShortcut(const fs::path& file, const Shortcut& shortcut) override {
+    return real_.CreateShortcut(file, shortcut);
+  }
+  bool InstallFont(const fs::path& file, std::span<const uint8_t> bytes) override {
+    return real_.InstallFont(file, bytes);
+  }
+  std::optional<fs::path> BrowseForFolder(const std::string& title) override { return real_.BrowseForFolder(title); }
+
+  RecordingShell Started;
+
+private:
+  RecordingMessageBox messages_;
+  SystemShell real_;
+};
+
+class NoNetwork final : public Download {
+public:
+  Result ToFile(const std::string&, const fs::path&, const Progress&) override { return Result::Failed; }
+  void Cancel() override {}
+};
+
+// Runs a command line in folder with the game's own registry; answers its status and output.
+std::pair<int, std::string> RunGame(const fs::path& folder, const std::string& command, const fs::path& registry) {
+  std::string output;
+  const int status = test::RunStatus("cd " + test::ShellQuote(folder.string()) + " && KESTREL_REGISTRY_DIR=" +
+                                         test::ShellQuote(registry.string()) +
+                                         " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + command,
+                                     &output);
+  return {status, output};
+}
+
+// The installer of the build, its settings and skin as packed: the demo goes in, the installed
+// launcher starts the installed runtime, which finds its settings and data, and the uninstaller
+// takes it all away again.
+TEST(DemoInstaller, InstallsTheDemoThatTheLauncherStartsAndUninstallTakesAway) {
+  test::TemporaryHome home;
+  const ElfResources installerResources{fs::path(KESTREL_INSTALLER)};
+  const auto settings = LoadInstallerConfig(LoadResourceBlock(installerResources, kConfigResource, "FILE"));
+  auto skin = LoadInstallerSkin(LoadResourceBlock(installerResources, kSkinResource, "FILE"));
+  ASSERT_TRUE(settings);
+  ASSERT_TRUE(skin);
+  ShellStartingNothing desktop(home.TheEnvironment());
+  const Outcome outcome = Install(home, installerResources, {true, false}, *settings, std::move(*skin), &desktop);
+  ASSERT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(outcome.shown, (std::vector<Box>{kCreateQuestion, kDesktopQuestion}));
+
+  // Every file of the staged tree, with its mode; the programs are the build's.
+  const fs::path folder = home.Home() / "Jeux/Skyforge";
+  EXPECT_TRUE(test::Snapshot(folder) == test::Snapshot(KESTREL_INSTALLER_STAGE));
+  EXPECT_EQ(test::ReadFileBytes(folder / settings->GameFileName), test::ReadFileBytes(KESTREL_RUNTIME));
+  EXPECT_EQ(test::ReadFileBytes(folder / "Launcher.exe"), test::ReadFileBytes(KESTREL_LAUNCHER));
+  EXPECT_EQ(test::ReadFileBytes(folder / settings->UninstallFileName), test::ReadFileBytes(KESTREL_UNINSTALL));
+  EXPECT_EQ(home.TheRegistry().ReadDword(Machine, kMakersKey, "GameVersion"), settings->AppVersion);
+  EXPECT_TRUE(fs::exists(home.Fonts() / "Profont.fon"));
+  for (const char* name : {"Skyforge.desktop", "Manuel du jeu.desktop", "Site officiel.desktop"}) {
+    SCOPED_TRACE(name);
+    ExpectValidShortcut(home.Menu() / name);
+  }
+  EXPECT_FALSE(fs::exists(home.Desktop() / "Skyforge.desktop"));
+  ASSERT_EQ(desktop.Started.Requests.size(), 1u);
+  EXPECT_EQ(desktop.Started.Requests[0].Paths, std::vector<std::string>{(folder / "Launcher.exe").string()});
+  EXPECT_EQ(desktop.Started.Requests[0].Folder, folder.string());
+
+  // The installed launcher, with its own resources, agrees with the installer and plays the game.
+  const ElfResources launcherResources{folder / "Launcher.exe"};
+  LauncherSettings launcherSettings;
+  uint16_t version = 0;
+  ApplyLauncherConfig(*ReadConfigRecords(LoadResourceBlock(launcherResources, kLauncherConfigResource, "FILE")),
+                      launcherSettings, version);
+  EXPECT_EQ(launcherSettings.GameFileName, settings->GameFileName);
+  EXPECT_EQ(launcherSettings.UninstallFileName, settings->UninstallFileName);
+  EXPECT_EQ(launcherSettings.AppVersion, settings->AppVersion);
+  EXPECT_EQ(launcherSettings.LauncherVersion, settings->LauncherVersion);
+  EXPECT_TRUE(fs::exists(folder / launcherSettings.ManualFileName));
+  EXPECT_EQ("https://" + launcherSettings.WebSite + "/", kGameSiteAddress);
+
+  VirtualClock clock;
+  FakeEventLoop loop(clock);
+  FakeSkinWindowSystem windows;
+  RecordingTextRenderer text;
+  RecordingMessageBox launcherMessages;
+  RecordingShell launcherShell;
+  LauncherServices services{loop, windows, text, launcherMessages, launcherShell, home.TheRegistry(), clock,
+                            [] { return std::make_unique<NoNetwork>(); }, home.Dir() / "temp"};
+  const LauncherSkin launcherSkin =
+      LoadSkinBitmaps(std::span<const uint8_t>(LoadResourceBlock(launcherResources, kLauncherSkinResource, "FILE")));
+  const SkinItem& play = *SkinItemById(launcherSkin, SkinPlay);
+  loop.OnWait = [&] {
+    if (loop.Terminated() || windows.Windows.empty()) return;
+    const TPoint at{play.x + play.width / 2, play.y + play.height / 2};
+    SkinWindowEvents& events = *windows.Windows[0]->Events;
+    events.MouseMove(at);
+    events.LeftDown(at);
+    events.LeftUp(at);
+  };
+  EXPECT_EQ(RunLauncher({}, services, launcherResources), 0);
+  ASSERT_EQ(launcherShell.Requests.size(), 1u);
+  const RecordingShell::Request& game = launcherShell.Requests[0];
+  EXPECT_EQ(game.Kind, "start");
+  EXPECT_EQ(game.Paths, std::vector<std::string>{settings->GameFileName});  // found in its folder
+  EXPECT_EQ(game.Folder, folder.string());
+
+  // The runtime as the launcher starts it: in a battle test without a troop it reports the missing
+  // troop of the loaded database under the title of its ini file and ends, exactly as the build's
+  // demo does; without its files it would refuse to start or report another error.
+  const auto installed = RunGame(game.Folder, "./" + test::ShellQuote(game.Paths[0]) + " BattleTest", home.Dir() / "game-registry");
+  const auto built = RunGame(KESTREL_DEMO_DIR, "./Kestrel BattleTest", home.Dir() / "game-registry");
+  EXPECT_TRUE(WIFEXITED(built.first) && WEXITSTATUS(built.first) == 1) << built.second;
+  EXPECT_TRUE(built.second.starts_with("Kestrel Demo: ")) << built.second;
+  EXPECT_EQ(installed, built);
+
+  // Uninstalled, the saves kept.
+  home.Dir().Write("home/Jeux/Skyforge/Save01.lsd", "played");
+  test::ScriptedMessageBox messages;
+  messages.Answers = {true, true};
+  SystemShell shell(home.TheEnvironment(), messages);
+  RunUninstall({home.TheRegistry(), shell, messages});
+  EXPECT_TRUE(messages.Answers.empty());
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(home.Menu()));
+  EXPECT_FALSE(Installed(home.TheRegistry()));
+  EXPECT_TRUE(fs::exists(home.Documents() / "Skyforge/Save01.lsd"));
 }
 
 }  // namespace
