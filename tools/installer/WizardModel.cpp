@@ -47,12 +47,13 @@ void WizardModel::MouseMove(TPoint point) {
   const uint16_t id = ItemAt(point);
   if (id == Hovered) return;
   Hovered = id;
-  if (id == kNoWizardItem) {
-    for (WizardItem& item : skin_.items) {
-      if (item.active) item.visible = false;
-    }
-    Cursor = SkinCursor::Arrow;
-  } else {
+  // Whatever was hovered before lets go first, also when the pointer went straight from one item
+  // to another.
+  for (WizardItem& item : skin_.items) {
+    if (item.active) item.visible = false;
+  }
+  Cursor = SkinCursor::Arrow;
+  if (id != kNoWizardItem) {
     if (!(id == ItemClose && PageState == PageInstalling)) SetVisible(id, true);
     if (IsLink(id)) Cursor = SkinCursor::Hand;
   }

@@ -378,11 +378,14 @@ TEST(WizardModel, HighlightsTheHoveredItem) {
   model.MouseMove({1, 1});
   EXPECT_EQ(model.Cursor, SkinCursor::Arrow);
   EXPECT_TRUE(fixture.VisibleItems().empty());
-  // Over another button the cursor stays what it was.
+  // Straight from one item to another (no motion over the page between): only the new one is
+  // highlighted, with its own cursor.
   model.MouseMove(test::CentreOf(model.Skin(), ItemMakersLink));
   model.MouseMove(test::CentreOf(model.Skin(), ItemBack));
-  EXPECT_EQ(model.Cursor, SkinCursor::Hand);
-  EXPECT_TRUE(model.Visible(ItemBack));
+  EXPECT_EQ(model.Cursor, SkinCursor::Arrow);
+  EXPECT_EQ(fixture.VisibleItems(), std::set<uint16_t>{ItemBack});
+  model.MouseMove(test::CentreOf(model.Skin(), ItemNext));
+  EXPECT_EQ(fixture.VisibleItems(), std::set<uint16_t>{ItemNext});
 }
 
 TEST(WizardModel, TheCloseButtonIsNotHighlightedWhileInstalling) {

@@ -6,11 +6,13 @@ progress bars) as 24-bit BMP files with their French labels, and the zip archive
 usage: make_installer_skin.py <output folder> <archive>
 """
 import os
-import subprocess
 import sys
 import zipfile
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from skin_drawing import font, gradient  # noqa: E402
 
 PAGE = (480, 340)
 NIGHT = (22, 28, 44)
@@ -49,29 +51,6 @@ BUTTONS = {
 }
 
 
-def font_file(bold=False):
-    name = "LiberationSans-Bold.ttf" if bold else "LiberationSans-Regular.ttf"
-    for folder in ("/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2"):
-        path = os.path.join(folder, name)
-        if os.path.exists(path):
-            return path
-    pattern = "Liberation Sans:bold" if bold else "Liberation Sans"
-    return subprocess.run(["fc-match", "-f", "%{file}", pattern], check=True, capture_output=True, text=True).stdout
-
-
-def font(size, bold=False):
-    return ImageFont.truetype(font_file(bold), size)
-
-
-def gradient(size, top, bottom):
-    image = Image.new("RGB", size)
-    draw = ImageDraw.Draw(image)
-    for y in range(size[1]):
-        t = y / max(size[1] - 1, 1)
-        draw.line([(0, y), (size[0], y)], fill=tuple(round(a + (b - a) * t) for a, b in zip(top, bottom)))
-    return image
-
-
 def button(size, label, lit):
     """A framed button; lit ones glow gold."""
     image = gradient(size, (120, 86, 40) if lit else (58, 66, 96), (112, 64, 28) if lit else (38, 46, 70))
@@ -84,9 +63,9 @@ def button(size, label, lit):
     return image
 
 
-def link(label):
-    """A highlighted link."""
-    image = Image.new("RGB", LINK_SIZE, (60, 52, 84))
+def link(at, label):
+    """A highlighted link, over the pages' background at its place."""
+    image = gradient(PAGE, NIGHT, DUSK).crop((at[0], at[1], at[0] + LINK_SIZE[0], at[1] + LINK_SIZE[1]))
     draw = ImageDraw.Draw(image)
     draw.text((0, 0), label, font=font(12), fill=GOLD)
     draw.line([(0, 13), (draw.textlength(label, font=font(12)), 13)], fill=GOLD)
@@ -130,7 +109,7 @@ def skin():
     for percent in range(0, 101, 5):
         members["barre-pourcentage%d.bmp" % percent] = progress(percent)
     for name, (at, label) in LINKS.items():
-        members[name] = link(label)
+        members[name] = link(at, label)
     members["page1.bmp"] = page("Bienvenue !", [
         "Ce programme va installer Skyforge sur votre ordinateur.",
         "Fermez les autres programmes avant de continuer,",
