@@ -6,6 +6,9 @@
 
 namespace kestrel {
 
+// The game's title: captions, the programs-menu folder, the folder of kept saves.
+inline constexpr std::string_view kGameTitle = "Skyforge";
+
 inline constexpr std::string_view kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Skyforge";
 inline constexpr std::string_view kMakersKey = "SOFTWARE\\Northwind";
 

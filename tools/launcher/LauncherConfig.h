@@ -14,8 +14,6 @@
 
 namespace kestrel {
 
-inline constexpr std::string_view kGameTitle = "Skyforge";
-
 // Resources of the launcher program.
 inline constexpr int kLauncherConfigResource = 117;
 inline constexpr int kLauncherSkinResource = 118;

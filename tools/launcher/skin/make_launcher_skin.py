@@ -5,11 +5,13 @@ their French labels, and the zip archive of them in name order (resource 118).
 usage: make_launcher_skin.py <output folder> <archive>
 """
 import os
-import subprocess
 import sys
 import zipfile
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageDraw
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+from skin_drawing import font, gradient  # noqa: E402
 
 MAIN_SIZE = (600, 300)
 UPDATER_SIZE = (480, 120)
@@ -21,29 +23,6 @@ TEXT = (214, 220, 236)
 GOLD = (240, 196, 92)
 EMBER = (112, 64, 28)
 DARK_GREY = (0x33, 0x33, 0x33)  # the update window's text background
-
-
-def font_file(bold=False):
-    name = "LiberationSans-Bold.ttf" if bold else "LiberationSans-Regular.ttf"
-    for folder in ("/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2"):
-        path = os.path.join(folder, name)
-        if os.path.exists(path):
-            return path
-    pattern = "Liberation Sans:bold" if bold else "Liberation Sans"
-    return subprocess.run(["fc-match", "-f", "%{file}", pattern], check=True, capture_output=True, text=True).stdout
-
-
-def font(size, bold=False):
-    return ImageFont.truetype(font_file(bold), size)
-
-
-def gradient(size, top, bottom):
-    image = Image.new("RGB", size)
-    draw = ImageDraw.Draw(image)
-    for y in range(size[1]):
-        t = y / max(size[1] - 1, 1)
-        draw.line([(0, y), (size[0], y)], fill=tuple(round(a + (b - a) * t) for a, b in zip(top, bottom)))
-    return image
 
 
 def button(size, label, lit, text_size=16):
