@@ -215,10 +215,10 @@ private:
 
   // Runs one route command; answers false when the run stops at once.
   bool RunMoveCommand(const TLcfMoveRoute& route, const TLcfMoveRouteItem& command, int32_t& counter, bool forced);
-  void MoveStep(const TLcfMoveRoute& route, int32_t& counter);
-  void TurnStep(int32_t code, int32_t& counter);
+  // Codes 0-10 once the direction is set: the step, or the kept direction and facing back.
+  void MoveStep(const TLcfMoveRoute& route, int32_t& counter, uint8_t keepDirection, uint8_t keepFacing);
   // The jump command at counter; answers false when the run stops.
-  bool JumpCommand(const TLcfMoveRoute& route, int32_t& counter);
+  bool JumpCommand(const TLcfMoveRoute& route, int32_t& counter, uint8_t keepDirection, uint8_t keepFacing);
   // Applies a turn command's change of Direction.
   void ApplyTurn(int32_t code);
   void DrawSprite(int32_t x, int32_t y);
