@@ -13,6 +13,7 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrel {
 namespace {
@@ -154,6 +155,27 @@ TEST_F(LiveChunksTest, SubstitutionTablesOfAnotherLengthAreIgnored) {
   driver_.Fake.Map.UpperLayer.SetTile(1, 0, 10001);
   EXPECT_EQ(driver_.Map().UpperTile(0, 0), 10005);
   EXPECT_EQ(driver_.Map().UpperTile(1, 0), 10001);
+}
+
+// Writes the seeds of the fuzz target live_chunks: a byte picking the object (0 party, 1 event, 2 map
+// state, 3 party inventory), then its saved body, from this state and from a new game.
+TEST_F(LiveChunksTest, DISABLED_WriteFuzzSeeds) {
+  const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "live_chunks";
+  TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
+  const std::vector<std::pair<const char*, std::vector<const TCatalogBaseItem*>>> states{
+      {"played", {&driver_.Party(), driver_.Map().Events.Find(1), &driver_.Map(), &driver_.PartyInfo()}},
+      {"new", {fresh.LcfgParty.get(), driver_.Map().Events.Find(2), fresh.LcfgMap.get(), fresh.LcfgPartyInfo.get()}},
+  };
+  const char* names[] = {"party", "event", "map", "party-info"};
+  for (const auto& [state, objects] : states) {
+    for (uint8_t which = 0; which < 4; ++which) {
+      std::vector<uint8_t> bytes{which};
+      const std::vector<uint8_t> body = Saved(*objects[which]);
+      bytes.insert(bytes.end(), body.begin(), body.end());
+      test::WriteFileBytes(folder / (std::string(state) + "-" + names[which]),
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+  }
 }
 
 }  // namespace
