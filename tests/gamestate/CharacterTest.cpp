@@ -462,6 +462,10 @@ TEST_F(CharacterTest, AnimationStepsPatternsAndTurnsInPlace) {
   e.Speed = 1000;
   e.UpdateAnimation();
   EXPECT_EQ(e.AnimationCounter, 0);  // turned: 4 frames at the fastest speed were long reached
+  e.IdleFrames = 2147483647;
+  e.Updated = 0;
+  e.Update();
+  EXPECT_EQ(e.IdleFrames, 2147483647);
 }
 
 TEST_F(CharacterTest, UpdateFacingFollowsStraightAndDiagonalDirections) {
