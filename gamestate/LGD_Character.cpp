@@ -275,6 +275,8 @@ int32_t TLcfgCharacter::GetJumpHeight() const {
   return Saturated(16 - d * d / 1024);
 }
 
+int32_t TLcfgCharacter::UpperTileId() const { return Saturated(int64_t{kFirstUpperTile} + SpriteIndex); }
+
 // ---- terrain
 
 int32_t TLcfgCharacter::GetTerrain() const {
@@ -454,7 +456,7 @@ bool TLcfgCharacter::CanPass(int32_t fromX, int32_t fromY, int32_t toX, int32_t 
     fromY = map.WrapY(fromY);
     const TPassageSide side = DirectionBetween(fromX, fromY, toX, toY);
     if (Layer == 0 && SpriteName.empty()) {
-      const int32_t flags = map.PassageTable().GetUpperPassage(kFirstUpperTile + SpriteIndex);
+      const int32_t flags = map.PassageTable().GetUpperPassage(UpperTileId());
       tileFlag = (flags & (1 << static_cast<int32_t>(side))) == 0;
     }
     if (!map.CanStep(fromX, fromY, ID, side)) return false;
@@ -583,14 +585,16 @@ void TLcfgCharacter::Update() {
 void TLcfgCharacter::Draw() {
   if (!Active) return;
   const IGameLinks& links = save_.Links();
-  const int32_t x = GetScreenX() + links.GetShakeX();
-  const int32_t y = GetScreenY() + links.GetShakeY() - GetJumpHeight();
+  // Far off the board every place draws nothing; held there, the copies' offsets cannot overflow.
+  constexpr int64_t kFar = 1 << 20;
+  const int32_t x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetScreenX()} + links.GetShakeX(), -kFar, kFar));
+  const int32_t y = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{GetScreenY()} + links.GetShakeY() - GetJumpHeight(), -kFar, kFar));
   if (SpriteName.empty()) {
     TLcfChipSetGraphic& tiles = save_.Services.ChipSetGraphic;
-    if (!tiles.ChipSet) return;
+    if (!tiles.ChipSet || SpriteIndex < 0) return;
     tiles.SetTransparencyLevel(Transparency);
-    tiles.DrawTile(save_.Services.GameDraw.Board, x - 8, save_.LcfgSystem->FrameCount, kFirstUpperTile + SpriteIndex,
-                   16, y - 16);
+    tiles.DrawTile(save_.Services.GameDraw.Board, x - 8, save_.LcfgSystem->FrameCount, UpperTileId(), 16, y - 16);
     tiles.SetTransparencyLevel(0);
     return;
   }
@@ -606,6 +610,8 @@ void TLcfgCharacter::Draw() {
 }
 
 void TLcfgCharacter::DrawSprite(int32_t x, int32_t y) {
+  // A sheet holds characters 0-7; any other lies off its picture.
+  if (SpriteIndex < 0 || SpriteIndex > 7) return;
   TLcfCharSetGraphic& sprites = save_.Services.CharSetGraphic;
   int32_t index = sprites.IndexOf(SpriteName);
   if (index < 0) index = sprites.Use(SpriteName);

@@ -142,6 +142,8 @@ public:
   // The side of the passage flags a step from one square to the other crosses.
   TPassageSide DirectionBetween(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) const;
   bool IsStepping() const { return StepRemaining > 0; }
+  // The upper tile a character without sprite is drawn as (10000 + SpriteIndex, held to 32 bits).
+  int32_t UpperTileId() const;
 
   // Turns: they change Direction only.
   void TurnLeft();

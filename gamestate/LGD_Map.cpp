@@ -318,7 +318,7 @@ int32_t TLcfgMap::TileEventAt(int32_t x, int32_t y, int32_t ownId) const {
   for (int32_t slot = squares_.NextAt(x, y, -1); slot >= 0; slot = squares_.NextAt(x, y, slot)) {
     const TLcfgEventItem& event = *Events.Items(slot);
     if (!event.EffectiveThrough && event.Layer == 0 && event.SpriteName.empty() && event.ID != ownId) {
-      tile = kFirstUpperTile + event.SpriteIndex;
+      tile = event.UpperTileId();
     }
   }
   return tile;
