@@ -466,7 +466,7 @@ bool TLcfgCharacter::CanPass(int32_t fromX, int32_t fromY, int32_t toX, int32_t 
 
   // Whoever stands on the target square moves first, once a frame; a long line of characters each
   // waiting on the next would nest without end, so past a depth the rest are taken where they stand.
-  constexpr int32_t kMaxNestedUpdates = 128;
+  constexpr int32_t kMaxNestedUpdates = 256;
   auto blocks = [&](TLcfgCharacter& other) {
     if (&other == this || other.x_ != toX || other.y_ != toY) return false;
     if (!other.Updated && map.nestedUpdates_ < kMaxNestedUpdates) {

@@ -399,6 +399,18 @@ TEST_F(CharacterTest, ALineOfTwoThousandCharactersWaitingOnEachOtherDoesNotExhau
   EXPECT_GT(driver_.Map().Events.Find(1)->X(), 0) << "the line moves up";
 }
 
+TEST_F(CharacterTest, ALineOfTwoHundredMovesAsOneInItsFirstFrame) {
+  DrawMap(driver_.Game, 1, {}, 300, 2);
+  TLcfMap& map = driver_.Game.Map(1);
+  for (int32_t i = 1; i <= 200; ++i) map.Events.GetOrCreate(i)->X = i - 1;
+  driver_.Game.Write();
+  driver_.Load();
+  driver_.Enter(1, 299, 1);
+  for (int32_t i = 1; i <= 200; ++i) GiveRoute(*driver_.Map().Events.Find(i), "R", 8, true);
+  driver_.RunFrame();
+  for (int32_t i = 1; i <= 200; ++i) ASSERT_EQ(driver_.Map().Events.Find(i)->X(), i) << i;
+}
+
 TEST_F(CharacterTest, AStepAheadOfAMovingCharacterFollowsItInTheSameFrame) {
   Start({"1234"});
   for (int32_t id = 1; id <= 4; ++id) GiveRoute(Event(id), "R", 8, true);
