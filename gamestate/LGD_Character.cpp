@@ -28,11 +28,6 @@ int32_t Entry(const std::array<int32_t, N>& table, int32_t index) {
   return table[static_cast<size_t>(std::clamp<int32_t>(index, 1, static_cast<int32_t>(N)) - 1)];
 }
 
-int32_t Saturated(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 void CountUp(int32_t& counter) {
   if (counter < std::numeric_limits<int32_t>::max()) ++counter;
 }
@@ -43,37 +38,24 @@ int64_t FloorMod(int64_t value, int64_t size) {
   return r < 0 ? r + size : r;
 }
 
-int32_t StepX(int32_t direction) {
-  switch (direction) {
-    case drRight:
-    case drUpRight:
-    case drDownRight:
-      return 1;
-    case drLeft:
-    case drDownLeft:
-    case drUpLeft:
-      return -1;
-    default:
-      return 0;
-  }
-}
-
-int32_t StepY(int32_t direction) {
-  switch (direction) {
-    case drUp:
-    case drUpRight:
-    case drUpLeft:
-      return -1;
-    case drDown:
-    case drDownRight:
-    case drDownLeft:
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
+
+int32_t DirectionDx(int32_t direction) {
+  if (direction == drRight || direction == drUpRight || direction == drDownRight) return 1;
+  if (direction == drLeft || direction == drDownLeft || direction == drUpLeft) return -1;
+  return 0;
+}
+
+int32_t DirectionDy(int32_t direction) {
+  if (direction == drUp || direction == drUpRight || direction == drUpLeft) return -1;
+  if (direction == drDown || direction == drDownRight || direction == drDownLeft) return 1;
+  return 0;
+}
+
+int32_t SaturatedInt32(int64_t value) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 int32_t FrequencyWait(int32_t frequency) { return Entry(kFrequencyWait, frequency); }
 int32_t MovingPatternFrames(int32_t speed) { return Entry(kMovingPatternFrames, speed); }
@@ -230,7 +212,7 @@ int64_t TLcfgCharacter::RawScreenX() const {
   if (s > 0 && Jumping) return ((kStepUnits - s) * x_ + s * JumpStartX) / 16 - scroll + 8;
   int64_t x = int64_t{x_} * 16 - scroll + 8;
   if (s > 0) {
-    const int32_t dx = StepX(Direction);
+    const int32_t dx = DirectionDx(Direction);
     if (dx > 0) x -= (s + 15) / 16;
     if (dx < 0) x += s / 16;
   }
@@ -243,7 +225,7 @@ int64_t TLcfgCharacter::RawScreenY() const {
   if (s > 0 && Jumping) return ((kStepUnits - s) * y_ + s * JumpStartY) / 16 - scroll + 16;
   int64_t y = int64_t{y_} * 16 - scroll + 16;
   if (s > 0) {
-    const int32_t dy = StepY(Direction);
+    const int32_t dy = DirectionDy(Direction);
     if (dy < 0) y += s / 16;
     if (dy > 0) y -= (s + 15) / 16;
   }
@@ -259,23 +241,23 @@ int32_t TLcfgCharacter::GetScreenX() const {
     if (x < -8) x += ((-8 - x + w - 1) / w) * w;
     if (x >= w + 8) x -= ((x - (w + 8)) / w + 1) * w;
   }
-  return Saturated(x);
+  return SaturatedInt32(x);
 }
 
 int32_t TLcfgCharacter::GetScreenY() const {
   int64_t y = RawScreenY();
   const TLcfgMap& map = *save_.LcfgMap;
   if (map.LoopsVertically() && map.GetHeight() > 0) y = FloorMod(y, int64_t{map.GetHeight()} * 16);
-  return Saturated(y);
+  return SaturatedInt32(y);
 }
 
 int32_t TLcfgCharacter::GetJumpHeight() const {
   if (!Jumping) return 0;
   const int64_t d = std::abs(int64_t{StepRemaining} - 128);
-  return Saturated(16 - d * d / 1024);
+  return SaturatedInt32(16 - d * d / 1024);
 }
 
-int32_t TLcfgCharacter::UpperTileId() const { return Saturated(int64_t{kFirstUpperTile} + SpriteIndex); }
+int32_t TLcfgCharacter::UpperTileId() const { return SaturatedInt32(int64_t{kFirstUpperTile} + SpriteIndex); }
 
 // ---- terrain
 
@@ -499,8 +481,8 @@ void TLcfgCharacter::Move(int32_t direction) {
   Direction = static_cast<uint8_t>(direction);
   UpdateFacing();
   const TLcfgMap& map = *save_.LcfgMap;
-  const int32_t dx = StepX(direction);
-  const int32_t dy = StepY(direction);
+  const int32_t dx = DirectionDx(direction);
+  const int32_t dy = DirectionDy(direction);
   const int32_t nx = map.WrapX(int64_t{x_} + dx);
   const int32_t ny = map.WrapY(int64_t{y_} + dy);
   bool free;
@@ -517,7 +499,7 @@ void TLcfgCharacter::Move(int32_t direction) {
 }
 
 void TLcfgCharacter::AdvanceStep(int32_t units) {
-  StepRemaining = Saturated(int64_t{StepRemaining} - units);
+  StepRemaining = SaturatedInt32(int64_t{StepRemaining} - units);
   if (StepRemaining <= 0) {
     StepRemaining = 0;
     Jumping = 0;

@@ -81,6 +81,12 @@ inline constexpr int32_t kStepUnits = 256;
 // CanPass's from-x when the character has no start square (a jump).
 inline constexpr int32_t kNoStartSquare = std::numeric_limits<int32_t>::max();
 
+// The column and the row a step in a direction 0-7 moves by (-1, 0 or 1; 0 for other directions).
+int32_t DirectionDx(int32_t direction);
+int32_t DirectionDy(int32_t direction);
+// A 64-bit result held to 32 bits.
+int32_t SaturatedInt32(int64_t value);
+
 // Timing tables; speeds outside 1-6 and frequencies outside 1-8 read the nearest entry.
 int32_t FrequencyWait(int32_t frequency);
 int32_t MovingPatternFrames(int32_t speed);

@@ -1,6 +1,5 @@
 // Jumps, forced routes and the move route interpreter of map characters.
 #include <algorithm>
-#include <limits>
 
 #include "gamestate/LGD_Character.h"
 #include "gamestate/LGD_Map.h"
@@ -8,27 +7,6 @@
 #include "gamestate/SaveData.h"
 
 namespace kestrel {
-
-namespace {
-
-int32_t Saturated(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-int32_t StepX(int32_t direction) {
-  if (direction == drRight || direction == drUpRight || direction == drDownRight) return 1;
-  if (direction == drLeft || direction == drDownLeft || direction == drUpLeft) return -1;
-  return 0;
-}
-
-int32_t StepY(int32_t direction) {
-  if (direction == drUp || direction == drUpRight || direction == drUpLeft) return -1;
-  if (direction == drDown || direction == drDownRight || direction == drDownLeft) return 1;
-  return 0;
-}
-
-}  // namespace
 
 bool TLcfgCharacter::Jump(int32_t x, int32_t y) {
   FaceToward(x, y);
@@ -39,8 +17,8 @@ bool TLcfgCharacter::Jump(int32_t x, int32_t y) {
     if (!FacingLocked) Facing = Direction;
     if (!CanPass(kNoStartSquare, 0, x, y)) return false;
   }
-  JumpStartX = Saturated(int64_t{wx} + x_ - x);
-  JumpStartY = Saturated(int64_t{wy} + y_ - y);
+  JumpStartX = SaturatedInt32(int64_t{wx} + x_ - x);
+  JumpStartY = SaturatedInt32(int64_t{wy} + y_ - y);
   Jumping = 1;
   StepRemaining = kStepUnits;
   SetPosition(wx, wy);
@@ -287,14 +265,14 @@ bool TLcfgCharacter::JumpCommand(const TLcfMoveRoute& route, int32_t& counter, u
       ApplyTurn(code);
     }
     if (code >= mcMoveUp && code <= mcMoveForward) {
-      tx += StepX(Direction);
-      ty += StepY(Direction);
+      tx += DirectionDx(Direction);
+      ty += DirectionDy(Direction);
     }
     ++counter;
   }
   ++counter;
   WaitFrames = FrequencyWait(Frequency);
-  if (Jump(Saturated(tx), Saturated(ty))) return true;
+  if (Jump(SaturatedInt32(tx), SaturatedInt32(ty))) return true;
   if (route.Skippable) {
     Direction = keepDirection;
     Facing = keepFacing;

@@ -1,7 +1,6 @@
 #include "gamestate/LGD_Map.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "database/DataBaseObj.h"
 #include "database/LD_Map.h"
@@ -40,6 +39,20 @@ int32_t Substituted(int32_t tile, int32_t first, const std::array<uint8_t, TLcfg
 int64_t FloorMod(int64_t value, int64_t size) {
   const int64_t r = value % size;
   return r < 0 ? r + size : r;
+}
+
+// A coordinate on an axis of size tiles: looping, floor modulo; else as it is, held to 32 bits.
+int32_t Wrapped(int64_t value, int32_t size, bool loops) {
+  if (loops && size > 0) return static_cast<int32_t>(FloorMod(value, size));
+  return SaturatedInt32(value);
+}
+
+// A scroll on an axis of size tiles (1/16 pixel): looping, floor modulo; else held so that the view
+// of view units stays on the map.
+int32_t ScrollValue(int64_t value, int32_t size, bool loops, int32_t view) {
+  const int64_t units = int64_t{size} * 256;
+  if (loops && units > 0) return static_cast<int32_t>(FloorMod(value, units));
+  return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::max<int64_t>(0, units - view)));
 }
 
 void Identity(std::array<uint8_t, TLcfgMap::kSubstitutionCount>& table) {
@@ -115,17 +128,9 @@ bool TLcfgMap::IsInside(int32_t x, int32_t y) const {
   return (LoopsHorizontally() || (x >= 0 && x < GetWidth())) && (LoopsVertically() || (y >= 0 && y < GetHeight()));
 }
 
-int32_t TLcfgMap::WrapX(int64_t x) const {
-  if (LoopsHorizontally() && GetWidth() > 0) return static_cast<int32_t>(FloorMod(x, GetWidth()));
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t TLcfgMap::WrapX(int64_t x) const { return Wrapped(x, GetWidth(), LoopsHorizontally()); }
 
-int32_t TLcfgMap::WrapY(int64_t y) const {
-  if (LoopsVertically() && GetHeight() > 0) return static_cast<int32_t>(FloorMod(y, GetHeight()));
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(y, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t TLcfgMap::WrapY(int64_t y) const { return Wrapped(y, GetHeight(), LoopsVertically()); }
 
 int32_t TLcfgMap::LowerTile(int32_t x, int32_t y) const {
   return Substituted(save_.Services.CurrentMap.LowerLayer.GetTile(x, y), kFirstLowerTile, LowerSubstitution);
@@ -146,23 +151,9 @@ void TLcfgMap::SubstituteTile(int32_t layer, int32_t from, int32_t to) {
 
 // ---- scrolling
 
-void TLcfgMap::SetScrollX(int64_t value) {
-  const int64_t size = int64_t{GetWidth()} * 256;
-  if (LoopsHorizontally() && size > 0) {
-    ScrollX = static_cast<int32_t>(FloorMod(value, size));
-  } else {
-    ScrollX = static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::max<int64_t>(0, size - kViewWidth)));
-  }
-}
+void TLcfgMap::SetScrollX(int64_t value) { ScrollX = ScrollValue(value, GetWidth(), LoopsHorizontally(), kViewWidth); }
 
-void TLcfgMap::SetScrollY(int64_t value) {
-  const int64_t size = int64_t{GetHeight()} * 256;
-  if (LoopsVertically() && size > 0) {
-    ScrollY = static_cast<int32_t>(FloorMod(value, size));
-  } else {
-    ScrollY = static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::max<int64_t>(0, size - kViewHeight)));
-  }
-}
+void TLcfgMap::SetScrollY(int64_t value) { ScrollY = ScrollValue(value, GetHeight(), LoopsVertically(), kViewHeight); }
 
 bool TLcfgMap::Scroll(TScrollDirection direction, int32_t d) {
   const int32_t oldX = ScrollX;

@@ -378,12 +378,12 @@ bool TLcfgPartyInfo::IsTurn(int32_t interval, int32_t base) const {
 
 // ---- party averages
 
-int32_t TLcfgPartyInfo::AverageAgility() const {
+int32_t TLcfgPartyInfo::AverageOf(int32_t (IPartyHero::*stat)() const) const {
   int64_t sum = 0;
   int32_t count = 0;
   for (int32_t i = 0; i < MemberCount; ++i) {
     if (const IPartyHero* hero = GetMember(i)) {
-      sum += hero->GetAgility();
+      sum += (hero->*stat)();
       ++count;
     }
   }
@@ -391,18 +391,9 @@ int32_t TLcfgPartyInfo::AverageAgility() const {
   return average != 0 ? static_cast<int32_t>(average) : 1;
 }
 
-int32_t TLcfgPartyInfo::AverageLevel() const {
-  int64_t sum = 0;
-  int32_t count = 0;
-  for (int32_t i = 0; i < MemberCount; ++i) {
-    if (const IPartyHero* hero = GetMember(i)) {
-      sum += hero->GetLevel();
-      ++count;
-    }
-  }
-  const int64_t average = count > 0 ? sum / count : 0;
-  return average != 0 ? static_cast<int32_t>(average) : 1;
-}
+int32_t TLcfgPartyInfo::AverageAgility() const { return AverageOf(&IPartyHero::GetAgility); }
+
+int32_t TLcfgPartyInfo::AverageLevel() const { return AverageOf(&IPartyHero::GetLevel); }
 
 int32_t TLcfgPartyInfo::ExhaustionPercent() const {
   double hp = 0, maxHp = 0, sp = 0, maxSp = 0;

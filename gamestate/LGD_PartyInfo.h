@@ -122,6 +122,8 @@ private:
   int32_t IndexOfItem(int32_t itemId) const;
   void RemoveEntry(int32_t index);
   bool SkillItemUsableOnMap(const TLcfItemItem& item) const;
+  // The integer average of a stat over the members with a hero; 1 when that is 0 or none has one.
+  int32_t AverageOf(int32_t (IPartyHero::*stat)() const) const;
 
   TLcfgSaveData& save_;
 };

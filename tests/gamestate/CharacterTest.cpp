@@ -18,18 +18,26 @@ using test::DrawMap;
 using test::GiveRoute;
 using test::TMapFrameDriver;
 
+// A sprite sheet all white (index 1).
+std::vector<uint8_t> SpriteSheet() { return test::SolidPicture(288, 256, 1); }
+
 class CharacterTest : public testing::Test {
 protected:
   // Map 1 from the rows, the party at (px, py), entered.
   void Start(const std::vector<std::string>& rows, int32_t px = 19, int32_t py = 14, int32_t width = 20,
              int32_t height = 15, uint8_t scrollType = 0) {
-    DrawMap(driver_.Game, 1, rows, width, height, scrollType);
-    driver_.Game.Write();
-    driver_.Load();
-    driver_.Enter(1, px, py);
+    driver_.StartOn(rows, px, py, width, height, scrollType);
   }
 
   TLcfgEventItem& Event(int32_t id) { return *driver_.Map().Events.Find(id); }
+
+  // Event 1 wearing a white sprite sheet, the party on (10, 10).
+  TLcfgEventItem& WalkerOnMap() {
+    driver_.Game.AddFile("CharSet/Walker.png", SpriteSheet());
+    Start({"1"}, 10, 10);
+    Event(1).SetSprite("Walker", 0);
+    return Event(1);
+  }
 
   TMapFrameDriver driver_;
 };
@@ -79,10 +87,7 @@ TEST_F(CharacterTest, RoutesMoveAsTheirCommandsSay) {
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.name);
     TMapFrameDriver driver;
-    DrawMap(driver.Game, 1, c.rows);
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 19, 14);
+    driver.StartOn(c.rows, 19, 14);
     TLcfgEventItem& event = *driver.Map().Events.Find(1);
     event.Speed = 4;
     GiveRoute(event, c.route, c.frequency, c.repeat, c.skip);
@@ -141,10 +146,7 @@ TEST_F(CharacterTest, FaceTowardPrefersTheVerticalOnTies) {
   };
   for (const Case& c : cases) {
     TMapFrameDriver driver;
-    DrawMap(driver.Game, 1, {});
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, c.px, c.py);
+    driver.StartOn({}, c.px, c.py);
     driver.Party().SetPosition(c.px, c.py);
     TLcfgEventItem& event = *driver.Map().Events.GetOrCreate(1);
     event.SetPosition(5, 5);
@@ -165,10 +167,7 @@ TEST_F(CharacterTest, FaceTowardTakesTheNearerCopyOnALoopingMap) {
 TEST_F(CharacterTest, UnlockFacingKeepsTheLockOfAnimationTypesTwoToFour) {
   for (uint8_t type : {0, 1, 2, 3, 4, 5}) {
     TMapFrameDriver driver;
-    DrawMap(driver.Game, 1, {"1"});
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 19, 14);
+    driver.StartOn({"1"}, 19, 14);
     TLcfgEventItem& event = *driver.Map().Events.Find(1);
     event.AnimationType = type;
     event.FacingLocked = 1;
@@ -280,11 +279,8 @@ TEST_F(CharacterTest, EveryCommandDoesItsOneThing) {
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.route);
     TMapFrameDriver driver;
-    DrawMap(driver.Game, 1, {});
-    driver.Game.AddFile("CharSet/Walker.png", test::SolidPicture(288, 256, 1));
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 5, 9);
+    driver.Game.AddFile("CharSet/Walker.png", SpriteSheet());
+    driver.StartOn({}, 5, 9);
     TLcfgEventItem& event = *driver.Map().Events.GetOrCreate(1);
     event.SetPosition(5, 5);
     event.Speed = 4;
@@ -596,9 +592,6 @@ TEST_F(CharacterTest, OffTheScreenMeansPastThirtyTwoPixels) {
 
 // ---- drawing
 
-// Sprite sheet: every cell white (index 1) except the transparent index 0 border of each frame.
-std::vector<uint8_t> SpriteSheet() { return test::SolidPicture(288, 256, 1); }
-
 uint16_t PixelAt(TMapFrameDriver& driver, int32_t x, int32_t y) {
   return driver.Fake.Draw.Board.GetScanLine(y)[x];
 }
@@ -611,11 +604,8 @@ TEST_F(CharacterTest, SpritesOnSmallLoopingMapsAreDrawnAgainOneMapAway) {
   };
   for (const Case& c : std::vector<Case>{{20, 15, 2, 2}, {22, 15, 2, 1}, {20, 15, 0, 1}, {20, 15, 3, 4}, {20, 15, 1, 2}}) {
     TMapFrameDriver driver;
-    DrawMap(driver.Game, 1, {"1"}, c.width, c.height, c.scrollType);
     driver.Game.AddFile("CharSet/Walker.png", SpriteSheet());
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 10, 10);
+    driver.StartOn({"1"}, 10, 10, c.width, c.height, c.scrollType);
     TLcfgMap& map = driver.Map();
     map.ScrollX = 0;
     map.ScrollY = 0;
@@ -642,13 +632,7 @@ TEST_F(CharacterTest, SpritesOnSmallLoopingMapsAreDrawnAgainOneMapAway) {
 }
 
 TEST_F(CharacterTest, BushDepthDrawsTheLowerRowsHalfSeen) {
-  DrawMap(driver_.Game, 1, {"1"});
-  driver_.Game.AddFile("CharSet/Walker.png", SpriteSheet());
-  driver_.Game.Write();
-  driver_.Load();
-  driver_.Enter(1, 10, 10);
-  TLcfgEventItem& e = Event(1);
-  e.SetSprite("Walker", 0);
+  TLcfgEventItem& e = WalkerOnMap();
   e.SetPosition(5, 5);
   TLcfGroundItem& terrain = *driver_.Fake.DataBase.LcfGround.Find(1);  // the terrain of every tile
   TLumenBoard& board = driver_.Fake.Draw.Board;
@@ -681,13 +665,7 @@ TEST_F(CharacterTest, BushDepthDrawsTheLowerRowsHalfSeen) {
 }
 
 TEST_F(CharacterTest, FlashAndToneReachTheSheetWithinTheirRanges) {
-  DrawMap(driver_.Game, 1, {"1"});
-  driver_.Game.AddFile("CharSet/Walker.png", SpriteSheet());
-  driver_.Game.Write();
-  driver_.Load();
-  driver_.Enter(1, 10, 10);
-  TLcfgEventItem& e = Event(1);
-  e.SetSprite("Walker", 0);
+  TLcfgEventItem& e = WalkerOnMap();
   e.SetFlash(100, 100, 100, 100, 10);  // the stored defaults: far above the 5-bit channel
   driver_.Links.Tone = TScreenTone{150, 60, 100, 0};
   e.Draw();
@@ -707,12 +685,9 @@ TEST_F(CharacterTest, FlashAndToneReachTheSheetWithinTheirRanges) {
 }
 
 TEST_F(CharacterTest, ACharacterWithoutSpriteIsDrawnAsItsUpperTile) {
-  DrawMap(driver_.Game, 1, {"1"});
   driver_.Game.AddFile("ChipSet/Tiles.png", test::SolidPicture(480, 256, 1));
   driver_.Game.Database.LcfChipSet.GetOrCreate(1)->Graphic = "Tiles";
-  driver_.Game.Write();
-  driver_.Load();
-  driver_.Enter(1, 10, 10);
+  Start({"1"}, 10, 10);
   TLcfgEventItem& e = Event(1);
   e.SpriteName.clear();
   e.SpriteIndex = 3;

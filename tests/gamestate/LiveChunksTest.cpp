@@ -11,6 +11,7 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "tests/support/ChunkBytes.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
 #include "tests/support/TempDir.h"
@@ -20,16 +21,8 @@ namespace {
 
 using test::TMapFrameDriver;
 
-std::vector<uint8_t> Saved(const TCatalogBaseItem& item) {
-  TMemoryStream out;
-  item.SaveToStream(out);
-  return out.Bytes();
-}
-
-void Load(TCatalogBaseItem& item, const std::vector<uint8_t>& bytes) {
-  TSpanStream in(bytes);
-  item.LoadFromStream(in);
-}
+using test::Load;
+using test::Saved;
 
 class LiveChunksTest : public testing::Test {
 protected:

@@ -25,10 +25,7 @@ protected:
   // Map 1 of the size and scroll type with the rows drawn, the party on (px, py), entered.
   void Start(int32_t width, int32_t height, uint8_t scrollType, const std::vector<std::string>& rows = {},
              int32_t px = 0, int32_t py = 0) {
-    DrawMap(driver_.Game, 1, rows, width, height, scrollType);
-    driver_.Game.Write();
-    driver_.Load();
-    driver_.Enter(1, px, py);
+    driver_.StartOn(rows, px, py, width, height, scrollType);
   }
 
   TLcfgMap& Map() { return driver_.Map(); }
@@ -47,10 +44,7 @@ TEST_F(MapStateTest, ScrollIsHeldOnPlainMapsAndLoopsOnLoopingOnes) {
   EXPECT_EQ(Map().ScrollX, 0);  // 20 x 256 - 5120 = 0
 
   TMapFrameDriver looping;
-  DrawMap(looping.Game, 1, {}, 30, 15, 2);
-  looping.Game.Write();
-  looping.Load();
-  looping.Enter(1, 0, 0);
+  looping.StartOn({}, 0, 0, 30, 15, 2);
   looping.Map().SetScrollX(-256);
   EXPECT_EQ(looping.Map().ScrollX, 7424);
 }
@@ -64,10 +58,7 @@ TEST_F(MapStateTest, WrapAndScrollAgreeWithAPlainFloorModulo) {
     const int32_t height = 1 + random.Random(500);
     const uint8_t scrollType = static_cast<uint8_t>(random.Random(4));
     TMapFrameDriver driver;
-    DrawMap(driver.Game, 1, {}, width, height, scrollType);
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 0, 0);
+    driver.StartOn({}, 0, 0, width, height, scrollType);
     TLcfgMap& map = driver.Map();
     const bool loopX = scrollType == 2 || scrollType == 3;
     const bool loopY = scrollType == 1 || scrollType == 3;
@@ -318,11 +309,8 @@ TEST_F(MapStateTest, OverridesOfEncounterStepsAndTileSet) {
 }
 
 TEST_F(MapStateTest, AfterALoadTheTileSetFollowsTheSavedOverride) {
-  DrawMap(driver_.Game, 1, {});
   driver_.Game.Database.LcfChipSet.GetOrCreate(3);
-  driver_.Game.Write();
-  driver_.Load();
-  driver_.Enter(1, 0, 0);
+  driver_.StartOn({}, 0, 0);
   Map().SetChipSet(3);
   TMemoryStream saved;
   Map().SaveToStream(saved);

@@ -8,6 +8,7 @@
 #include "database/StreamUtils.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "graphics/LumenPng.h"
+#include "tests/support/ChunkBytes.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
 
@@ -445,33 +446,10 @@ TEST_F(PartyInfoTest, UsabilityByClassReadsTheListAtTheClassIdPlusOne) {
 
 // ---- chunk 109
 
-std::vector<uint8_t> Saved(const TCatalogBaseItem& item) {
-  TMemoryStream out;
-  item.SaveToStream(out);
-  return out.Bytes();
-}
-
-void Load(TCatalogBaseItem& item, const std::vector<uint8_t>& bytes) {
-  TSpanStream in(bytes);
-  item.LoadFromStream(in);
-}
-
-std::vector<uint8_t> ChunkList(const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& chunks) {
-  TMemoryStream out;
-  for (const auto& [id, body] : chunks) {
-    WriteVarInt(out, static_cast<uint32_t>(id), false);
-    WriteVarInt(out, static_cast<uint32_t>(body.size()), false);
-    out.Write(body.data(), body.size());
-  }
-  WriteVarInt(out, 0, false);
-  return out.Bytes();
-}
-
-std::vector<uint8_t> Int(int32_t value) {
-  TMemoryStream out;
-  WriteVarInt(out, static_cast<uint32_t>(value), false);
-  return out.Bytes();
-}
+using test::ChunkList;
+using test::IntBody;
+using test::Load;
+using test::Saved;
 
 TEST_F(PartyInfoTest, ChunkOneHundredNineHasItsBytes) {
   Begin();
@@ -525,15 +503,15 @@ TEST_F(PartyInfoTest, ALoadBringsMembersItemsGoldAndTimersIntoRange) {
   };
   driver_.Links.Calls.clear();
   Load(Info(), ChunkList({
-                   {1, Int(7)},
+                   {1, IntBody(7)},
                    {2, words({3, 9, 3, 1, 0, 2, 4, 5})},  // 9 and 0 have no hero, 3 stands twice
-                   {11, Int(6)},
+                   {11, IntBody(6)},
                    {12, words({8, 2, 8, 0, 4})},          // one entry short of the count
                    {13, {5, 7, 96, 3, 0}},
                    {14, {1, 2, 3, 4, 5}},
-                   {21, Int(-50)},
-                   {23, Int(400000)},
-                   {27, Int(-1)},
+                   {21, IntBody(-50)},
+                   {23, IntBody(400000)},
+                   {27, IntBody(-1)},
                }));
   EXPECT_EQ(Info().MemberCount, 4);
   EXPECT_EQ(Info().Members, (std::vector<uint16_t>{3, 1, 2, 4}));
@@ -547,10 +525,10 @@ TEST_F(PartyInfoTest, ALoadBringsMembersItemsGoldAndTimersIntoRange) {
   EXPECT_EQ(driver_.Links.Calls, (std::vector<std::string>{"RefreshPartySprite"}));
 
   // A count beyond its block keeps what the block holds; a block beyond its count is cut.
-  Load(Info(), ChunkList({{1, Int(3)}, {2, words({1})}, {11, Int(1)}, {12, words({4, 5})}, {13, {1, 1}}, {14, {0, 0}}}));
+  Load(Info(), ChunkList({{1, IntBody(3)}, {2, words({1})}, {11, IntBody(1)}, {12, words({4, 5})}, {13, {1, 1}}, {14, {0, 0}}}));
   EXPECT_EQ(Info().Members, (std::vector<uint16_t>{1}));
   EXPECT_EQ(ItemIds(), (std::vector<int32_t>{4}));
-  Load(Info(), ChunkList({{1, Int(-4)}, {11, Int(kMaxInt)}, {12, words({4})}, {21, Int(kMaxInt)}}));
+  Load(Info(), ChunkList({{1, IntBody(-4)}, {11, IntBody(kMaxInt)}, {12, words({4})}, {21, IntBody(kMaxInt)}}));
   EXPECT_EQ(Info().MemberCount, 0);
   EXPECT_EQ(Info().ItemEntryCount, 0) << "no counts chunk: no pieces";
   EXPECT_EQ(Info().Gold, 999999);

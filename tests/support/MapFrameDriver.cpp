@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "tests/support/MapText.h"
+
 namespace kestrel::test {
 
 TMapFrameDriver::TMapFrameDriver()
@@ -23,6 +25,14 @@ void TMapFrameDriver::Load() {
   Fake.MapTree.Load();
   Fake.DataBase.Load();
   Save->Reset();
+}
+
+void TMapFrameDriver::StartOn(const std::vector<std::string>& rows, int32_t x, int32_t y, int32_t width,
+                              int32_t height, uint8_t scrollType) {
+  DrawMap(Game, 1, rows, width, height, scrollType);
+  Game.Write();
+  Load();
+  Enter(1, x, y);
 }
 
 void TMapFrameDriver::Enter(int32_t mapId, int32_t x, int32_t y) {

@@ -11,6 +11,8 @@
 //   driver.RunFrames(16);
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "database/Folders.h"
 #include "gamestate/LGD_Map.h"
@@ -36,6 +38,9 @@ public:
 
   // Reads the database and the map tree that Game wrote, then resets the save data.
   void Load();
+  // Map 1 drawn from the rows (see DrawMap), the game written and loaded, the party on (x, y) of it.
+  void StartOn(const std::vector<std::string>& rows, int32_t x, int32_t y, int32_t width = 20, int32_t height = 15,
+               uint8_t scrollType = 0);
   // The party on (x, y) of the map, which is entered.
   void Enter(int32_t mapId, int32_t x, int32_t y);
   // One frame: the frame counter and the input advance, every character's Updated is cleared, then
