@@ -337,6 +337,11 @@ void TCatalog::Delete(int32_t id) {
   for (; it != items_.end(); ++it) (*it)->SetID((*it)->ID - 1);
 }
 
+void TCatalog::Remove(int32_t id) {
+  auto it = std::find_if(items_.begin(), items_.end(), [id](const auto& item) { return item->ID == id; });
+  if (it != items_.end()) items_.erase(it);
+}
+
 void TCatalog::Reset(int32_t count) {
   Clear();
   for (int32_t id = 1; id <= count; ++id) GetOrCreate(id);

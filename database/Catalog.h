@@ -89,6 +89,8 @@ public:
   TCatalogItem* AddNext();
   // Removes the item with this ID and moves every later ID down by one.
   void Delete(int32_t id);
+  // Removes the item with this ID; the others keep theirs.
+  void Remove(int32_t id);
   // Items 1..count, each initialised.
   void Reset(int32_t count);
   void Clear();

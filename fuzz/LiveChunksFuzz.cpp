@@ -122,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(TryLoad(Pick(*second, which), once));
   Require(Saved(Pick(*second, which)) == once);
 
-  // A few frames of the map with what loaded: moves, routes and passability on odd values.
-  std::swap(driver.Save, first);
+  // A few frames of the map with what loaded: moves, routes and passability on odd values. The
+  // second save data entered the map last: its instances hold the map file's pages.
+  std::swap(driver.Save, second);
   try {
     driver.RunFrames(12);
     TLcfgMap& map = driver.Map();
@@ -134,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     // A route may name a sprite sheet that cannot be had; the game reports that.
   }
-  std::swap(driver.Save, first);
+  std::swap(driver.Save, second);
   return 0;
 }

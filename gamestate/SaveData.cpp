@@ -1,9 +1,13 @@
 #include "gamestate/SaveData.h"
 
+#include "gamestate/LGD_CmnEvent.h"
 #include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Panorama.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Scripter.h"
 #include "gamestate/LGD_System.h"
+#include "gamestate/LGD_Teleport.h"
 
 namespace kestrel {
 
@@ -11,12 +15,22 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgSystem = std::make_unique<TLcfgSystem>(services);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
+  LcfgTeleport = std::make_unique<TLcfgTeleport>(*this);
   LcfgMap = std::make_unique<TLcfgMap>(*this);
+  LcfgPanorama = std::make_unique<TLcfgPanorama>(*this);
+  LcfgScripter = std::make_unique<TLcfgScripter>(*this);
+  LcfgCommonEvent = std::make_unique<TLcfgCommonEvent>(*this);
+  LcfgBattleScripter = std::make_unique<TLcfgBattleScripter>(*this);
 }
 
 TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
+  LcfgBattleScripter.reset();
+  LcfgCommonEvent.reset();
+  LcfgScripter.reset();
+  LcfgPanorama.reset();
   LcfgMap.reset();
+  LcfgTeleport.reset();
   LcfgPartyInfo.reset();
   LcfgParty.reset();
   LcfgSystem.reset();
@@ -26,7 +40,44 @@ void TLcfgSaveData::Reset() {
   LcfgSystem->Initialize();
   LcfgParty->Initialize();
   LcfgPartyInfo->Initialize();
+  LcfgTeleport->Reset();
   LcfgMap->Initialize();
+  LcfgPanorama->Initialize();
+  LcfgScripter->Initialize();
+  LcfgCommonEvent->Reset();
+  LcfgBattleScripter->Initialize();
+}
+
+bool TLcfgSaveData::IsInterpreterRunning() const { return LcfgScripter && LcfgScripter->IsRunning(); }
+
+void TLcfgSaveData::RefreshEventPages() {
+  if (LcfgMap) LcfgMap->Events.RefreshPages();
+}
+
+void TLcfgSaveData::SetupPanorama(const TPanoramaSetup& setup) {
+  if (LcfgPanorama) LcfgPanorama->Setup(setup);
+}
+
+void TLcfgSaveData::LoadPanoramaPicture() {
+  if (LcfgPanorama) LcfgPanorama->LoadPicture();
+}
+
+void TLcfgSaveData::FollowMapScroll(int32_t scrollX, int32_t scrollY) {
+  if (!LcfgPanorama) return;
+  LcfgPanorama->SetScrollX(scrollX);
+  LcfgPanorama->SetScrollY(scrollY);
+  LcfgPanorama->FollowMap();
+}
+
+void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
+  if (LcfgPanorama) LcfgPanorama->ScrollWithMap(direction, d);
+}
+
+int32_t TLcfgSaveData::TeleportTargetCount() const { return LcfgTeleport ? LcfgTeleport->Count() : 1; }
+
+int32_t TLcfgSaveData::EscapeMapId() const {
+  const TLcfgTeleportItem* escape = LcfgTeleport ? LcfgTeleport->GetEscapePoint() : nullptr;
+  return escape ? escape->TargetMapId : 0;
 }
 
 }  // namespace kestrel

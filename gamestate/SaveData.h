@@ -7,56 +7,70 @@
 
 #include "gamestate/GameLinks.h"
 #include "gamestate/GameServices.h"
+#include "gamestate/SceneHooks.h"
 
 namespace kestrel {
 
 class TLcfgSystem;
 class TLcfgParty;
 class TLcfgPartyInfo;
+class TLcfgTeleport;
 class TLcfgMap;
+class TLcfgPanorama;
+class TLcfgScripter;
+class TLcfgCommonEvent;
+class TLcfgBattleScripter;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, party, party info, map. links (not owned) answers in
-  // place of the save data's own links, for tests; nullptr: the save data answers.
+  // Creates the live objects in order: system, party, party info, teleport list, map, panorama, map
+  // interpreter, common events, battle interpreter. links (not owned) answers in place of the save
+  // data's own links, for tests; nullptr: the save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
-  // Initialize of every object, in order: system, party, party info, map.
+  // Initialize (or the reset of the lists) of every object, in the order of creation.
   void Reset();
 
   // The links the live objects call.
   IGameLinks& Links() { return links_ ? *links_ : static_cast<IGameLinks&>(*this); }
   const IGameLinks& Links() const { return links_ ? *links_ : static_cast<const IGameLinks&>(*this); }
 
-  // The links' answers while their objects do not exist.
-  bool IsInterpreterRunning() const override { return false; }
-  void RefreshEventPages() override {}
+  // The links' answers: from the objects that exist, neutral for the others.
+  bool IsInterpreterRunning() const override;
+  void RefreshEventPages() override;
   int32_t GetShakeX() const override { return 0; }
   int32_t GetShakeY() const override { return 0; }
   TScreenTone GetScreenTone() const override { return {}; }
   void FlashScreen(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void SetupPanorama(const TPanoramaSetup&) override {}
-  void LoadPanoramaPicture() override {}
-  void FollowMapScroll(int32_t, int32_t) override {}
-  void ShiftWithMapScroll(TScrollDirection, int32_t) override {}
+  void SetupPanorama(const TPanoramaSetup& setup) override;
+  void LoadPanoramaPicture() override;
+  void FollowMapScroll(int32_t scrollX, int32_t scrollY) override;
+  void ShiftWithMapScroll(TScrollDirection direction, int32_t d) override;
   void RefreshPartySprite() override {}
   void ResetPartyCamera() override {}
   int32_t GetCameraOffsetX() const override { return kCameraOffsetX; }
   int32_t GetCameraOffsetY() const override { return kCameraOffsetY; }
   TLcfgCharacter* GetVehicle(int32_t) override { return nullptr; }
-  int32_t TeleportTargetCount() const override { return 1; }
-  int32_t EscapeMapId() const override { return 0; }
+  int32_t TeleportTargetCount() const override;
+  int32_t EscapeMapId() const override;
   IPartyHero* FindHero(int32_t) override { return nullptr; }
 
   TGameServices& Services;
+  // The battle scene and the enemy troop plug themselves in here.
+  TSceneHooks Hooks;
   // In creation order; freed in reverse.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
   std::unique_ptr<TLcfgParty> LcfgParty;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
+  std::unique_ptr<TLcfgTeleport> LcfgTeleport;
   std::unique_ptr<TLcfgMap> LcfgMap;
+  std::unique_ptr<TLcfgPanorama> LcfgPanorama;
+  std::unique_ptr<TLcfgScripter> LcfgScripter;
+  std::unique_ptr<TLcfgCommonEvent> LcfgCommonEvent;
+  std::unique_ptr<TLcfgBattleScripter> LcfgBattleScripter;
 
 private:
   IGameLinks* links_;
