@@ -574,7 +574,7 @@ bool TLcfgUnitItem::CanUseSkill(int32_t skillId) const {
   if (InMenu()) {
     switch (skill->Type) {
       case kTeleportSkill:
-      case kEscapeSkill: return SpecialSkillUsable(*skill);
+      case kEscapeSkill: return FieldSkillUsable(*skill);
       case kSwitchSkill: return skill->Field18 != 0;
       default: break;
     }
@@ -590,8 +590,6 @@ bool TLcfgUnitItem::CanUseSkill(int32_t skillId) const {
   if (InBattle()) return skill->IsNormal() || (skill->Type == kSwitchSkill && skill->Field19 != 0);
   return false;
 }
-
-bool TLcfgUnitItem::SpecialSkillUsable(const TLcfSkillItem& /*skill*/) const { return false; }
 
 bool TLcfgUnitItem::IsSkillEffective(int32_t skillId) const {
   const TLcfSkillItem* skill = DataBase().LcfSkill.Find(skillId);

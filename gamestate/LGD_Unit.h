@@ -282,6 +282,8 @@ protected:
   virtual void AfterFullRecovery() {}
   // A hero's pose after its conditions changed in battle.
   virtual void UpdateIdlePose() {}
+  // A teleport or escape skill in the menu, by the map state (only heroes are in the menu).
+  virtual bool FieldSkillUsable(const TLcfSkillItem& /*skill*/) const { return false; }
 
   bool InBattle() const;
   bool InMenu() const;
@@ -300,8 +302,6 @@ private:
   template <class Pred>
   bool AnyAfflicted(Pred&& pred) const;
   int32_t ConditionCatalogCount() const;
-  // A teleport or escape skill in the menu.
-  bool SpecialSkillUsable(const TLcfSkillItem& skill) const;
   void ClearBattleChanges();
   void SetPopupPalette();
 

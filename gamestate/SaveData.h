@@ -7,6 +7,7 @@
 
 #include "gamestate/GameLinks.h"
 #include "gamestate/GameServices.h"
+#include "gamestate/SceneHooks.h"
 
 namespace kestrel {
 
@@ -52,6 +53,8 @@ public:
   IPartyHero* FindHero(int32_t) override { return nullptr; }
 
   TGameServices& Services;
+  // The battle scene and the enemy troop plug themselves in here.
+  TSceneHooks Hooks;
   // In creation order; freed in reverse.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
   std::unique_ptr<TLcfgParty> LcfgParty;

@@ -150,9 +150,11 @@ void TFormLcfGameMain::FormShow() {
   CurrentMap->AttachGraphics(ChipSetGraphic.get(), CharSetGraphic.get());
   MapTree->Load();
   DataBase->Load();
+  MessagePool = std::make_unique<TLcfMessagePool>();
   GameServices = std::make_unique<TGameServices>(TGameServices{
       services_.GameClock, *DataBase, *MapTree, *CurrentMap, *GameDraw, *GameInput, Random(), *ChipSetGraphic,
-      *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources});
+      *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources,
+      *MessagePool});
   LcfgSystem = std::make_unique<TLcfgSystem>(*GameServices);
   LcfgSystem->Initialize();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
@@ -177,6 +179,7 @@ void TFormLcfGameMain::FormDestroy() {
   SceneServices.reset();
   LcfgSystem.reset();
   GameServices.reset();
+  MessagePool.reset();
   if (CurrentMap) CurrentMap->AttachGraphics(nullptr, nullptr);
   CharSetGraphic.reset();
   ChipSetGraphic.reset();
@@ -211,6 +214,7 @@ void TFormLcfGameMain::ResetGame() {
   board.Brightness = 0;
   GameDraw->Present();
   LcfgSystem->Initialize();
+  MessagePool->Clear();
   for (int32_t id = ssField; id < ssDebug; ++id) {
     if (TLcfScene* scene = SceneOf(id)) scene->Reset();
   }

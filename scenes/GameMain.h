@@ -131,6 +131,7 @@ public:
   // Attached to CurrentMap.
   std::unique_ptr<TLcfChipSetGraphic> ChipSetGraphic;
   std::unique_ptr<TLcfCharSetGraphic> CharSetGraphic;
+  std::unique_ptr<TLcfMessagePool> MessagePool;
   std::unique_ptr<TGameServices> GameServices;
   // Stands in for the save data, which owns it once that exists.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
