@@ -81,6 +81,12 @@ inline constexpr int32_t kStepUnits = 256;
 // CanPass's from-x when the character has no start square (a jump).
 inline constexpr int32_t kNoStartSquare = std::numeric_limits<int32_t>::max();
 
+// The column and the row a step in a direction 0-7 moves by (-1, 0 or 1; 0 for other directions).
+int32_t DirectionDx(int32_t direction);
+int32_t DirectionDy(int32_t direction);
+// A 64-bit result held to 32 bits.
+int32_t SaturatedInt32(int64_t value);
+
 // Timing tables; speeds outside 1-6 and frequencies outside 1-8 read the nearest entry.
 int32_t FrequencyWait(int32_t frequency);
 int32_t MovingPatternFrames(int32_t speed);
@@ -142,6 +148,8 @@ public:
   // The side of the passage flags a step from one square to the other crosses.
   TPassageSide DirectionBetween(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) const;
   bool IsStepping() const { return StepRemaining > 0; }
+  // The upper tile a character without sprite is drawn as (10000 + SpriteIndex, held to 32 bits).
+  int32_t UpperTileId() const;
 
   // Turns: they change Direction only.
   void TurnLeft();
@@ -215,10 +223,10 @@ private:
 
   // Runs one route command; answers false when the run stops at once.
   bool RunMoveCommand(const TLcfMoveRoute& route, const TLcfMoveRouteItem& command, int32_t& counter, bool forced);
-  void MoveStep(const TLcfMoveRoute& route, int32_t& counter);
-  void TurnStep(int32_t code, int32_t& counter);
+  // Codes 0-10 once the direction is set: the step, or the kept direction and facing back.
+  void MoveStep(const TLcfMoveRoute& route, int32_t& counter, uint8_t keepDirection, uint8_t keepFacing);
   // The jump command at counter; answers false when the run stops.
-  bool JumpCommand(const TLcfMoveRoute& route, int32_t& counter);
+  bool JumpCommand(const TLcfMoveRoute& route, int32_t& counter, uint8_t keepDirection, uint8_t keepFacing);
   // Applies a turn command's change of Direction.
   void ApplyTurn(int32_t code);
   void DrawSprite(int32_t x, int32_t y);

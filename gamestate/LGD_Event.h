@@ -15,7 +15,7 @@ public:
   TLcfgEventItem(TLcfgSaveData& save, int32_t id);
 
   // The character's initial values, bound to the current map's event of the same ID, on its square
-  // (no event of that ID: unbound, at 0, 0).
+  // (no event of that ID: unbound, at 0, 0, until its pages decide what to do with it).
   void Initialize() override;
   // The forced route.
   void UpdateSelfMovement() override;
@@ -26,9 +26,6 @@ public:
 class TLcfgEvent : public TCatalogOf<TLcfgEventItem> {
 public:
   explicit TLcfgEvent(TLcfgSaveData& save);
-
-  // The catalog; instances that no map event of the current map binds are dropped.
-  void LoadFromStream(TStream& stream) override;
 
   // Raise "Event script referenced an event that does not exist.".
   TLcfgEventItem* GetItem(int32_t index) const;

@@ -5,7 +5,6 @@
 #include "database/StreamUtils.h"
 #include "gamestate/Assertion.h"
 #include "gamestate/GameMath.h"
-#include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
@@ -387,12 +386,7 @@ bool TLcfgPlayerItem::CanUseItem(int32_t itemId) const {
 }
 
 bool TLcfgPlayerItem::FieldSkillUsable(const TLcfSkillItem& skill) const {
-  TLcfgSaveData& save = owner_.Save;
-  const TLcfgSystem& system = *save.LcfgSystem;
-  const bool flying = save.LcfgParty->Flying != 0;
-  if (skill.Type == 1) return system.TeleportAllowed != 0 && save.Links().TeleportTargetCount() > 1 && !flying;
-  if (skill.Type == 2) return system.EscapeAllowed != 0 && save.Links().EscapeMapId() > 0 && !flying;
-  return false;
+  return owner_.Save.LcfgPartyInfo->FieldSkillUsable(skill);
 }
 
 // ---- names, sprites and face

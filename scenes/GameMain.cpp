@@ -155,8 +155,9 @@ void TFormLcfGameMain::FormShow() {
       services_.GameClock, *DataBase, *MapTree, *CurrentMap, *GameDraw, *GameInput, Random(), *ChipSetGraphic,
       *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources,
       *MessagePool});
-  LcfgSystem = std::make_unique<TLcfgSystem>(*GameServices);
-  LcfgSystem->Initialize();
+  SaveData = std::make_unique<TLcfgSaveData>(*GameServices);
+  SaveData->Reset();
+  LcfgSystem = SaveData->LcfgSystem.get();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
   const TSceneFactories& factories = services_.Scenes ? *services_.Scenes : GameSceneFactories();
   for (size_t id = 0; id < Scenes.size(); ++id) {
@@ -177,7 +178,8 @@ void TFormLcfGameMain::FormDestroy() {
   CantorRelease();
   for (size_t id = Scenes.size(); id-- > 0;) Scenes[id].reset();
   SceneServices.reset();
-  LcfgSystem.reset();
+  LcfgSystem = nullptr;
+  SaveData.reset();
   GameServices.reset();
   MessagePool.reset();
   if (CurrentMap) CurrentMap->AttachGraphics(nullptr, nullptr);
@@ -213,7 +215,7 @@ void TFormLcfGameMain::ResetGame() {
   board.Clear();
   board.Brightness = 0;
   GameDraw->Present();
-  LcfgSystem->Initialize();
+  SaveData->Reset();
   MessagePool->Clear();
   for (int32_t id = ssField; id < ssDebug; ++id) {
     if (TLcfScene* scene = SceneOf(id)) scene->Reset();
