@@ -190,6 +190,9 @@ void TLcfgPlayerItem::BringIntoRange() {
   Conditions.resize(static_cast<size_t>(std::max(conditions, 0)));
   ConditionCount = static_cast<int32_t>(Conditions.size());
 
+  // A class the database no longer has leaves the hero without a class.
+  if (ClassId > 0 && !db.LcfJob.Find(ClassId)) ClassId = 0;
+  if (ClassId < -1) ClassId = -1;
   for (uint16_t& itemId : Equipment) {
     if (itemId != 0 && !db.LcfItem.Find(itemId)) itemId = 0;
   }

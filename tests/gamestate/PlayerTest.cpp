@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
@@ -18,6 +19,7 @@
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/GameFolderFixture.h"
 #include "tests/support/RecordingGameLinks.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrel {
 namespace {
@@ -898,6 +900,28 @@ TEST_F(PlayerTest, ABodyCutAtEveryByteFailsCleanly) {
     ASSERT_TRUE(failed) << cut;
     ASSERT_EQ(SavedPlayer(*player), fresh) << cut;
   }
+}
+
+// Seeds of the save-chunk fuzz target (first byte 4: the heroes), from a played and a new game.
+TEST_F(PlayerTest, DISABLED_WriteFuzzSeeds) {
+  Start();
+  const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "live_chunks";
+  const auto write = [&folder](const char* name, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> bytes{4};
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    test::WriteFileBytes(folder / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  };
+  write("new-heroes", SavedPlayer(*player));
+  TLcfgPlayerItem& alex = HeroOf(1);
+  alex.SetName("Al");
+  alex.SetFace("Other", 5);
+  alex.GainLevels(8, false);
+  alex.AddCondition(kPoison);
+  alex.ChangeBattleCommands(3, true);
+  alex.Row = 1;
+  HeroOf(2).ChangeClass(1, false, false, 0, 2);
+  HeroOf(3).ChangeStatBonus(stAgility, -40);
+  write("played-heroes", SavedPlayer(*player));
 }
 
 }  // namespace
