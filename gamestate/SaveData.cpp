@@ -5,6 +5,7 @@
 #include "gamestate/LGD_Panorama.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Scripter.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Teleport.h"
@@ -14,6 +15,7 @@ namespace kestrel {
 TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Services(services), links_(links) {
   LcfgSystem = std::make_unique<TLcfgSystem>(services);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
+  LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
   LcfgTeleport = std::make_unique<TLcfgTeleport>(*this);
   LcfgMap = std::make_unique<TLcfgMap>(*this);
@@ -32,6 +34,7 @@ TLcfgSaveData::~TLcfgSaveData() {
   LcfgMap.reset();
   LcfgTeleport.reset();
   LcfgPartyInfo.reset();
+  LcfgPlayer.reset();
   LcfgParty.reset();
   LcfgSystem.reset();
 }
@@ -39,6 +42,7 @@ TLcfgSaveData::~TLcfgSaveData() {
 void TLcfgSaveData::Reset() {
   LcfgSystem->Initialize();
   LcfgParty->Initialize();
+  LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
   LcfgTeleport->Reset();
   LcfgMap->Initialize();
@@ -79,5 +83,7 @@ int32_t TLcfgSaveData::EscapeMapId() const {
   const TLcfgTeleportItem* escape = LcfgTeleport ? LcfgTeleport->GetEscapePoint() : nullptr;
   return escape ? escape->TargetMapId : 0;
 }
+
+IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
 
 }  // namespace kestrel

@@ -13,6 +13,7 @@ namespace kestrel {
 
 class TLcfgSystem;
 class TLcfgParty;
+class TLcfgPlayer;
 class TLcfgPartyInfo;
 class TLcfgTeleport;
 class TLcfgMap;
@@ -23,15 +24,15 @@ class TLcfgBattleScripter;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, party, party info, teleport list, map, panorama, map
-  // interpreter, common events, battle interpreter. links (not owned) answers in place of the save
-  // data's own links, for tests; nullptr: the save data answers.
+  // Creates the live objects in order: system, party, heroes, party info, teleport list, map,
+  // panorama, map interpreter, common events, battle interpreter. links (not owned) answers in place of
+  // the save data's own links, for tests; nullptr: the save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
-  // Initialize (or the reset of the lists) of every object, in the order of creation.
+  // Every object reset (the lists to one entry per database record), in the order of creation.
   void Reset();
 
   // The links the live objects call.
@@ -56,7 +57,8 @@ public:
   TLcfgCharacter* GetVehicle(int32_t) override { return nullptr; }
   int32_t TeleportTargetCount() const override;
   int32_t EscapeMapId() const override;
-  IPartyHero* FindHero(int32_t) override { return nullptr; }
+  // The live hero.
+  IPartyHero* FindHero(int32_t heroId) override;
 
   TGameServices& Services;
   // The battle scene and the enemy troop plug themselves in here.
@@ -64,6 +66,7 @@ public:
   // In creation order; freed in reverse.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
   std::unique_ptr<TLcfgParty> LcfgParty;
+  std::unique_ptr<TLcfgPlayer> LcfgPlayer;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
   std::unique_ptr<TLcfgTeleport> LcfgTeleport;
   std::unique_ptr<TLcfgMap> LcfgMap;
