@@ -11,7 +11,7 @@
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_System.h"
 #include "tests/gamestate/BattlerFixture.h"
-#include "tests/gamestate/ScripterFixture.h"
+#include "tests/support/ScripterDriver.h"
 
 namespace kestrel {
 namespace {

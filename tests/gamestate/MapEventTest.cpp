@@ -10,7 +10,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_System.h"
-#include "tests/gamestate/ScripterFixture.h"
+#include "tests/support/ScripterDriver.h"
 #include "tests/support/ChunkBytes.h"
 
 namespace kestrel {
@@ -471,7 +471,6 @@ TEST_F(MapEventTest, UpAndDownTurnsAroundOnceTwentyFramesPastItsWait) {
 TEST_F(MapEventTest, SavedInstancesLoadIntoTheOnesTheMapBuiltByIdAndOnlyForTheSameMapFile) {
   game_.Draw({"1.2"});
   game_.Begin();
-  game_.Save().LcfgParty->MapSaveCount = game_.Driver.Fake.Map.SaveCount;
   TLcfgEvent& events = game_.Driver.Map().Events;
   events.Find(1)->SetPosition(7, 7);
   events.Find(2)->SetPosition(8, 8);

@@ -11,7 +11,7 @@
 #include "gamestate/LGD_Panorama.h"
 #include "graphics/Bitmap.h"
 #include "graphics/LumenPng.h"
-#include "tests/gamestate/ScripterFixture.h"
+#include "tests/support/ScripterDriver.h"
 
 namespace kestrel {
 namespace {

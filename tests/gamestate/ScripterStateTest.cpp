@@ -13,8 +13,11 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_System.h"
 #include "platform/VirtualKeys.h"
-#include "tests/gamestate/ScripterFixture.h"
+#include "tests/support/ScripterDriver.h"
+#include "gamestate/LGD_CmnEvent.h"
+#include "gamestate/LGD_Teleport.h"
 #include "tests/support/ChunkBytes.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrel {
 namespace {
@@ -30,10 +33,7 @@ using TState = test::TFakeMessageWindow::TState;
 
 class ScripterStateTest : public testing::Test {
 protected:
-  void Begin() {
-    game_.Begin();
-    game_.Save().LcfgParty->MapSaveCount = game_.Driver.Fake.Map.SaveCount;
-  }
+  void Begin() { game_.Begin(); }
 
   // Three frames with block states and every wait of the interpreter set.
   void Fill(TLcfgBaseScripter& s) {
@@ -344,6 +344,88 @@ TEST_F(ScripterHookTest, AnUpdateAskedForInsideACommandReturnsAtOnce) {
   scripter.Update();
   EXPECT_EQ(indexInside, 0);
   EXPECT_FALSE(scripter.IsRunning()) << "the outer update ran the script";
+}
+
+// ---- fuzz seeds
+
+void WriteSeed(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  test::WriteFileBytes(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Writes the seeds of the fuzz target script_run: flags, the script's length and stored form (from
+// the text form), then a byte of input a frame.
+TEST_F(ScripterStateTest, DISABLED_WriteScriptRunSeeds) {
+  const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "script_run";
+  std::string everyCommand;
+#define KESTREL_SEED_COMMAND(name, code) everyCommand += #name " 1 2 3 4 5 6 \"text\"\n";
+  KESTREL_EVENT_COMMANDS(KESTREL_SEED_COMMAND)
+#undef KESTREL_SEED_COMMAND
+  const std::vector<std::pair<const char*, std::string>> scripts{
+      {"cheap", CheapLines(30) + "EndEvent\n22410"},
+      {"message", "ShowMessage \"Hello\"\n20110 \"world\"\nSetMessageFace 0 0 \"Face\"\nShowMessage \"Again\""},
+      {"choices",
+       "ShowChoices 2 \"Yes/No\"\nChoiceCase 0 \"Yes\"\n  ControlSwitches 0 1 1 0\nChoiceCase 1 \"No\"\n"
+       "  ControlVariables 0 1 1 0 0 5\n20141"},
+      {"branch", "ConditionalBranch 0 1 0\n  ShowMessage \"on\"\nElseBranch\n  ShowMessage \"off\"\n22011"},
+      {"calls", "CallCommonEvent 1\nCallEvent 0 1\nCallEvent 1 10005 1\nCallEvent 1 2 1\nEraseEvent"},
+      {"keys", "KeyInput 5 1 1 1 1\nWait 10 1\nWaitForAllMoves\nSetMoveRoute 10001 8 0 0"},
+      {"loop", "Loop\n  Wait 1\n  BreakLoop\nEndLoop\nLabel 1\nJumpToLabel 1"},
+      {"scenes", "ShowInn 0 10\nStayCase\nLeaveCase\n20732\nStartBattle 0 1\nVictoryCase\nEscapeCase\n"
+                 "DefeatCase\n20713\nOpenShop 0 0 0\nTradedCase\nNotTradedCase\n20722"},
+      {"every-command", everyCommand},
+  };
+  std::vector<uint8_t> input(200, 0xFF);
+  for (size_t i = 5; i < input.size(); i += 7) input[i] = static_cast<uint8_t>(ibDecision | (i % 3) << 5);
+  input[40] = ibCancel;
+  input[60] = ibNum0 + 4;
+  input[80] = ibUp;
+  uint8_t flags = 0;
+  for (const auto& [name, text] : scripts) {
+    const std::vector<uint8_t> script = test::ScriptBytes(text);
+    std::vector<uint8_t> bytes{flags, static_cast<uint8_t>(script.size() & 0xFF), static_cast<uint8_t>(script.size() >> 8)};
+    bytes.insert(bytes.end(), script.begin(), script.end());
+    bytes.insert(bytes.end(), input.begin(), input.end());
+    WriteSeed(folder / name, bytes);
+    flags = static_cast<uint8_t>((flags + 1) % 8);
+  }
+}
+
+// Writes the seeds of the fuzz target script_state: a byte picking the object (0 the foreground
+// interpreter, 1 map event 2, 2 the common events, 3 the teleport list), then its saved body.
+TEST_F(ScripterStateTest, DISABLED_WriteScriptStateSeeds) {
+  const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "script_state";
+  game_.DrawSampleGame();
+  Begin();
+  game_.Driver.Enter(1, 0, 0);
+  Fill(game_.Scripter());
+  game_.Driver.RunFrame();
+  TLcfgSaveData& save = game_.Save();
+  save.LcfgSystem->SetSwitch(2, 1);
+  game_.Driver.RunFrame();
+  save.LcfgTeleport->AddTarget(2, 3, 4, true, 5);
+  save.LcfgTeleport->GetEscapePoint()->TargetMapId = 1;
+  const std::vector<std::pair<const char*, const TCatalogBaseItem*>> items{
+      {"interpreter", save.LcfgScripter.get()},
+      {"event", save.LcfgMap->Events.GetEvent(2)},
+  };
+  uint8_t which = 0;
+  for (const auto& [name, item] : items) {
+    std::vector<uint8_t> bytes{which++};
+    const std::vector<uint8_t> body = Saved(*item);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    WriteSeed(folder / name, bytes);
+  }
+  const std::vector<std::pair<const char*, const TCatalog*>> catalogs{
+      {"common-events", save.LcfgCommonEvent.get()},
+      {"teleport", save.LcfgTeleport.get()},
+  };
+  for (const auto& [name, catalog] : catalogs) {
+    TMemoryStream out;
+    catalog->SaveToStream(out);
+    std::vector<uint8_t> bytes{which++};
+    bytes.insert(bytes.end(), out.Bytes().begin(), out.Bytes().end());
+    WriteSeed(folder / name, bytes);
+  }
 }
 
 }  // namespace

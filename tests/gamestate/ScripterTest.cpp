@@ -12,7 +12,7 @@
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_System.h"
 #include "platform/VirtualKeys.h"
-#include "tests/gamestate/ScripterFixture.h"
+#include "tests/support/ScripterDriver.h"
 
 namespace kestrel {
 namespace {

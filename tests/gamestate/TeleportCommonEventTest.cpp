@@ -11,7 +11,7 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Teleport.h"
-#include "tests/gamestate/ScripterFixture.h"
+#include "tests/support/ScripterDriver.h"
 #include "tests/support/ChunkBytes.h"
 
 namespace kestrel {
@@ -190,9 +190,7 @@ TEST_F(CommonEventTest, SavedRecordsLoadOnlyForTheSameDatabaseAndOnlyForItsCommo
   game_.AddCommonEvent(1, 4, CheapLines(3));
   game_.AddCommonEvent(2, 4, CheapLines(3));
   game_.Begin();
-  game_.Save().LcfgParty->MapSaveCount = game_.Driver.Fake.Map.SaveCount;
   TLcfgParty& party = *game_.Save().LcfgParty;
-  party.DataBaseSaveCount = game_.Driver.Fake.DataBase.LcfSystem.SaveCount;
 
   TLcfgCommonEvent saved(game_.Save());
   saved.Reset();
