@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "database/StreamUtils.h"
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
@@ -16,15 +15,6 @@ namespace kestrel {
 namespace {
 
 constexpr const char* kNoSuchEventText = "Event script referenced an event that does not exist.";
-
-// Passes over a chunk list without reading its bodies.
-void SkipChunkList(TStream& stream) {
-  for (;;) {
-    if (ReadVarInt(stream) == 0) return;
-    const int32_t length = ReadVarLength(stream);
-    stream.SetPosition(stream.Position() + length);
-  }
-}
 
 // A page's facing as a direction (0-3; anything else faces down).
 uint8_t PageDirection(const TLcfEventPageItem& page) {
@@ -325,17 +315,7 @@ void TLcfgEvent::RefreshPages() {
 
 void TLcfgEvent::LoadFromStream(TStream& stream) {
   if (save_.LcfgParty->MapSaveCount != save_.Services.CurrentMap.SaveCount) return;
-  const int32_t count = ReadVarInt(stream);
-  // Every item takes at least two bytes (its ID and the end of its chunk list).
-  if (count < 0 || count > stream.Remaining() / 2) throw EReadError();
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t id = ReadVarInt(stream);
-    if (TLcfgEventItem* item = Find(id)) {
-      item->LoadFromStream(stream);
-    } else {
-      SkipChunkList(stream);
-    }
-  }
+  ReadItems(stream, [this](int32_t id) -> TCatalogBaseItem* { return Find(id); });
 }
 
 }  // namespace kestrel

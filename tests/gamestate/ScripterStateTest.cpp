@@ -35,6 +35,20 @@ class ScripterStateTest : public testing::Test {
 protected:
   void Begin() { game_.Begin(); }
 
+  // Event 1 runs page 1's parallel script of four lines until switch 1 turns page 2 on (six lines);
+  // one frame has run.
+  void BeginWithParallelEvent() {
+    game_.Draw({"1"});
+    for (int32_t page : {1, 2}) {
+      game_.Page(1, page).Trigger = etParallel;
+      SetScript(game_.Page(1, page), CheapLines(page == 1 ? 3 : 5));
+    }
+    game_.Page(1, 2).Condition.Flags = TLcfEventCondition::kSwitchA;
+    game_.Page(1, 2).Condition.SwitchA = 1;
+    Begin();
+    game_.Driver.RunFrame();
+  }
+
   // Three frames with block states and every wait of the interpreter set.
   void Fill(TLcfgBaseScripter& s) {
     TLcfgScriptData& bottom = s.PushFrame(ScriptText("ShowChoices \"é?\"\nChoiceCase 0 \n  22410\n20141"), 1);
@@ -228,17 +242,7 @@ TEST_F(ScripterStateTest, ACellWhoseFrameEndedWritesNothing) {
 }
 
 TEST_F(ScripterStateTest, ACellOfAParallelScriptWritesNothingOnceItsPageChanged) {
-  game_.Draw({"1"});
-  TLcfEventPageItem& parallel = game_.Page(1, 1);
-  parallel.Trigger = etParallel;
-  SetScript(parallel, CheapLines(3));
-  TLcfEventPageItem& second = game_.Page(1, 2);
-  second.Trigger = etParallel;
-  second.Condition.Flags = TLcfEventCondition::kSwitchA;
-  second.Condition.SwitchA = 1;
-  SetScript(second, CheapLines(3));
-  Begin();
-  game_.Driver.RunFrame();
+  BeginWithParallelEvent();
   TLcfgRegularScripter& scripter = *game_.Event(1).Scripter;
   ASSERT_TRUE(scripter.IsRunning());
   game_.Window().Result = scripter.TopFrame().ResultCell(0);
@@ -280,23 +284,13 @@ TEST_F(ScripterStateTest, ACellWritesNothingIntoTheFramesOfALoadedState) {
 
 // ---- commands that call out
 
-// A parallel event whose page 2 takes over when switch 1 is on, and an inn question pending, so
-// that the next command of any interpreter first settles the question and calls the field scene.
+// An inn question pending, so that the next command of any interpreter first settles the question
+// and calls the field scene.
 class ScripterHookTest : public ScripterStateTest {
 protected:
   void SetUpInnQuestion() {
-    game_.Draw({"1"});
-    TLcfEventPageItem& first = game_.Page(1, 1);
-    first.Trigger = etParallel;
-    SetScript(first, CheapLines(3));
-    TLcfEventPageItem& second = game_.Page(1, 2);
-    second.Trigger = etParallel;
-    second.Condition.Flags = TLcfEventCondition::kSwitchA;
-    second.Condition.SwitchA = 1;
-    SetScript(second, CheapLines(5));
-    Begin();
+    BeginWithParallelEvent();
     game_.Save().LcfgPartyInfo->GainGold(10);
-    game_.Driver.RunFrame();  // the parallel script starts
   }
 
   void AskAtInn() {

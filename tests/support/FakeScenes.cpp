@@ -9,21 +9,16 @@ constexpr size_t kMaxLines = 4;
 }  // namespace
 
 void TFakeMessageWindow::SetupMessage() {
-  Calls.emplace_back("SetupMessage");
-  State = StayOpen && IsVisible() ? TState::Open : TState::Opening;
+  Setup("SetupMessage", StayOpen && IsVisible() ? TState::Open : TState::Opening);
   StepsLeft = OpeningFrames;
   StayOpen = true;
-  Lines.clear();
-  Choices.clear();
-  CancelChoice = 0;
-  Result = TResultCell();
-  NumberValue = NumberDigits = NumberVariable = 0;
-  PriceCheck = false;
 }
 
-void TFakeMessageWindow::SetupBanner() {
-  Calls.emplace_back("SetupBanner");
-  State = TState::Open;
+void TFakeMessageWindow::SetupBanner() { Setup("SetupBanner", TState::Open); }
+
+void TFakeMessageWindow::Setup(const char* call, TState state) {
+  Calls.emplace_back(call);
+  State = state;
   Lines.clear();
   Choices.clear();
   CancelChoice = 0;

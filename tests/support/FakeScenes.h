@@ -74,6 +74,10 @@ public:
   int32_t NumberValue = 0;
   bool PriceCheck = false;
   int32_t Price = 0;
+
+private:
+  // A new box in the state: no lines, nothing asked.
+  void Setup(const char* call, TState state);
 };
 
 class TRecordingFieldScene : public IFieldScene {
