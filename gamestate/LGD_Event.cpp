@@ -45,6 +45,11 @@ void TLcfgEventItem::Initialize() {
   TLcfgCharacter::Initialize();
   const TLcfMap& map = save_.Services.CurrentMap;
   MapEvent = map.Events.Find(ID);
+  if (loading_) {
+    // Fields the save omits keep the values it omitted; the page that wins now is taken as is.
+    Page = WinningPage();
+    return;
+  }
   MapId = map.ID;
   if (MapEvent) SetPosition(MapEvent->X, MapEvent->Y);
   Page = nullptr;
@@ -52,7 +57,14 @@ void TLcfgEventItem::Initialize() {
 }
 
 void TLcfgEventItem::LoadFromStream(TStream& stream) {
-  TLcfgCharacter::LoadFromStream(stream);
+  loading_ = true;
+  try {
+    TLcfgCharacter::LoadFromStream(stream);
+  } catch (...) {
+    loading_ = false;
+    throw;
+  }
+  loading_ = false;
   MapEvent = save_.Services.CurrentMap.Events.Find(ID);
   OwnRoutePosition = std::max(OwnRoutePosition, 0);
   SelectPage();
@@ -98,14 +110,17 @@ bool TLcfgEventItem::PageQualifies(const TLcfEventPageItem& page) const {
   return true;
 }
 
-void TLcfgEventItem::SelectPage() {
-  const TLcfEventPageItem* winner = nullptr;
-  if (MapEvent) {
-    for (int32_t i = MapEvent->Pages.Count() - 1; i >= 0 && !winner; --i) {
-      const TLcfEventPageItem* page = MapEvent->Pages.Items(i);
-      if (PageQualifies(*page)) winner = page;
-    }
+const TLcfEventPageItem* TLcfgEventItem::WinningPage() const {
+  if (!MapEvent) return nullptr;
+  for (int32_t i = MapEvent->Pages.Count() - 1; i >= 0; --i) {
+    const TLcfEventPageItem* page = MapEvent->Pages.Items(i);
+    if (PageQualifies(*page)) return page;
   }
+  return nullptr;
+}
+
+void TLcfgEventItem::SelectPage() {
+  const TLcfEventPageItem* winner = WinningPage();
   if (!winner) {
     Starting = 0;
     Started = 0;

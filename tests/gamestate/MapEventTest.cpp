@@ -500,5 +500,27 @@ TEST_F(MapEventTest, SavedInstancesLoadIntoTheOnesTheMapBuiltByIdAndOnlyForTheSa
   EXPECT_EQ(events.Find(1)->X(), 0) << "the map file changed since";
 }
 
+TEST_F(MapEventTest, ASavedInstanceKeepsTheValuesItsPageWouldGiveOtherwise) {
+  game_.Draw({"..1"});
+  game_.Page(1).MoveFrequency = 5;
+  game_.Page(1).MoveSpeed = 5;
+  game_.Begin();
+  TLcfgEventItem& event = game_.Event(1);
+  ASSERT_EQ(event.Frequency, 5);
+  // The initial values of the stored fields, which a save leaves out.
+  event.Frequency = 2;
+  event.Speed = 3;
+  event.SetPosition(0, 0);
+  const std::vector<uint8_t> bytes = test::Saved(event);
+  event.Frequency = event.Speed = 4;
+  event.SetPosition(1, 1);
+  test::Load(event, bytes);
+  EXPECT_EQ(event.Frequency, 2);
+  EXPECT_EQ(event.Speed, 3);
+  EXPECT_EQ(event.X(), 0);
+  EXPECT_EQ(event.GetPageId(), 1);
+  EXPECT_EQ(test::Saved(event), bytes);
+}
+
 }  // namespace
 }  // namespace kestrel
