@@ -229,7 +229,9 @@ void TLcfMessageWindow::TypeLines(bool instant) {
     size_t pieceBytes = 0;
     auto at = static_cast<size_t>(CharPos);
     if (at < line.size()) {
-      if (line[at] == '\\' && at + 1 < line.size()) {
+      // A backslash before a double-byte character is text: the character is never split.
+      if (line[at] == '\\' && at + 1 < line.size() &&
+          !services_.Game.GameCodePage.IsLeadByte(static_cast<uint8_t>(line[at + 1]))) {
         const char code = UpperAscii(line[at + 1]);
         if (code == 'C' || code == 'S') {
           size_t pos = at + 2;

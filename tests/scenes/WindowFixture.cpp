@@ -100,7 +100,7 @@ std::vector<std::string> WindowTest::TakeSounds() {
   return names;
 }
 
-std::unique_ptr<TLcfMessageWindow> WindowTest::MakeMessageWindow() {
+TMessageLinks WindowTest::Links() {
   TMessageLinks links;
   links.Gold = [this] { return gold_; };
   links.PartyScreenY = [this] { return partyY_; };
@@ -111,12 +111,32 @@ std::unique_ptr<TLcfMessageWindow> WindowTest::MakeMessageWindow() {
     return it->second;
   };
   links.TestPlay = testPlay_;
-  return std::make_unique<TLcfMessageWindow>(Services(), std::move(links));
+  return links;
 }
 
 std::vector<uint8_t> SheetPixels(const TLumenSheet& sheet) {
   if (sheet.Pixels() == nullptr) return {};
   return {sheet.Pixels(), sheet.Pixels() + static_cast<size_t>(sheet.Width()) * static_cast<size_t>(sheet.Height())};
+}
+
+// Every ink pixel the text would draw at (x, y) in that colour is there in the sheet.
+::testing::AssertionResult ShowsText(TLcfSystemGraphic& graphic, const TLumenSheet& sheet, int32_t x, int32_t y,
+                                     int32_t color, std::string_view text) {
+  TLumenSheet reference;
+  reference.SetSize(sheet.Width(), sheet.Height());
+  graphic.DrawText(reference, x, y, color, text);
+  int ink = 0;
+  for (int32_t j = 0; j < sheet.Height(); ++j) {
+    for (int32_t i = 0; i < sheet.Width(); ++i) {
+      const uint8_t want = reference.GetScanLine(j)[i];
+      // The shadow may lie under the next text.
+      if (want == 0 || want == kShadowIndex) continue;
+      ++ink;
+      if (sheet.GetScanLine(j)[i] != want) return ::testing::AssertionFailure() << "at (" << i << ", " << j << ")";
+    }
+  }
+  if (ink == 0) return ::testing::AssertionFailure() << "the text has no ink";
+  return ::testing::AssertionSuccess();
 }
 
 void WindowTest::DumpScreen(const std::string& name) {

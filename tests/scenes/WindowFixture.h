@@ -35,6 +35,10 @@ inline uint8_t BackgroundIndex(int32_t x, int32_t y) { return static_cast<uint8_
 // The sheet's pixels, row by row.
 std::vector<uint8_t> SheetPixels(const TLumenSheet& sheet);
 
+// Every ink pixel that the text would draw at (x, y) in that colour is there in the sheet.
+::testing::AssertionResult ShowsText(TLcfSystemGraphic& graphic, const TLumenSheet& sheet, int32_t x, int32_t y,
+                                     int32_t color, std::string_view text);
+
 // Palette entry i: distinct RGB565 colours that convert exactly.
 uint16_t IndexColor(uint8_t index);
 // channel = (S x (o + 1) + D x (256 - o)) shr 8, each 5/6/5 channel.
@@ -57,8 +61,8 @@ protected:
   void Keys(uint32_t pressed, uint32_t held = 0);
   // The sounds played since the last look, by name ("Cursor", "Decision", "Cancel", "Buzzer").
   std::vector<std::string> TakeSounds();
-  // A message window over links answered by the fields below.
-  std::unique_ptr<TLcfMessageWindow> MakeMessageWindow();
+  // Links of a message window answered by the fields below.
+  TMessageLinks Links();
 
   // Writes the screen as PNG beside the test's name (for people, on a failure).
   void DumpScreen(const std::string& name);
