@@ -113,7 +113,8 @@ int32_t TLcfMessageWindow::ParseNumberParam(std::string_view text, size_t& pos) 
   return result;
 }
 
-std::string TLcfMessageWindow::ExpandVariables(std::string_view text) const {
+std::string TLcfMessageWindow::ExpandCodes(std::string_view text, char letter,
+                                           const std::function<std::string(int32_t)>& value) const {
   const CodePage& codePage = services_.Game.GameCodePage;
   std::string out;
   size_t i = 0;
@@ -121,19 +122,20 @@ std::string TLcfMessageWindow::ExpandVariables(std::string_view text) const {
     const char b = text[i];
     if (b == '\\' && i + 1 < text.size()) {
       const char code = text[i + 1];
-      if (UpperAscii(code) == 'V') {
+      if (UpperAscii(code) == letter) {
         size_t pos = i + 2;
-        const int32_t id = ParseNumberParam(text, pos);
-        out += std::to_string(System().GetVariable(id));
+        const int32_t n = ParseNumberParam(text, pos);
+        out += value(n);
         i = pos;
         continue;
       }
+      // "\\" stays a pair in both passes, so "\\N[1]" is no name.
       if (code == '\\') {
         out += "\\\\";
         i += 2;
         continue;
       }
-      if (code == '_') {
+      if (letter == 'V' && code == '_') {
         out += HalfSpace;
         i += 2;
         continue;
@@ -146,40 +148,17 @@ std::string TLcfMessageWindow::ExpandVariables(std::string_view text) const {
   return out;
 }
 
-std::string TLcfMessageWindow::ExpandNames(std::string_view text) const {
-  const CodePage& codePage = services_.Game.GameCodePage;
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char b = text[i];
-    if (b == '\\' && i + 1 < text.size()) {
-      const char code = text[i + 1];
-      if (UpperAscii(code) == 'N') {
-        size_t pos = i + 2;
-        int32_t id = ParseNumberParam(text, pos);
-        if (id == 0 && links_.FirstMemberId) id = links_.FirstMemberId();
-        if (links_.HeroName) out += links_.HeroName(id);
-        i = pos;
-        continue;
-      }
-      // "\\" stays a pair, so "\\N[1]" is not a name.
-      if (code == '\\') {
-        out += "\\\\";
-        i += 2;
-        continue;
-      }
-    }
-    const size_t bytes = codePage.IsLeadByte(static_cast<uint8_t>(b)) && i + 1 < text.size() ? 2 : 1;
-    out.append(text.substr(i, bytes));
-    i += bytes;
-  }
-  return out;
+std::string TLcfMessageWindow::HeroName(int32_t id) const {
+  if (id == 0 && links_.FirstMemberId) id = links_.FirstMemberId();
+  return links_.HeroName ? links_.HeroName(id) : std::string();
 }
 
 void TLcfMessageWindow::AddLine(std::string_view text) {
   if (LineCount() >= kMaxLines) return;
   if (Lines.empty() && text.starts_with("\\$")) ShowGoldWindow();
-  Lines.push_back(ExpandNames(ExpandVariables(text)));
+  const std::string variables =
+      ExpandCodes(text, 'V', [this](int32_t id) { return std::to_string(System().GetVariable(id)); });
+  Lines.push_back(ExpandCodes(variables, 'N', [this](int32_t id) { return HeroName(id); }));
 }
 
 void TLcfMessageWindow::AddChoice(std::string_view text) {

@@ -80,8 +80,12 @@ public:
 private:
   // The fields a new message starts from.
   void ResetMessage(int32_t speed);
-  std::string ExpandVariables(std::string_view text) const;
-  std::string ExpandNames(std::string_view text) const;
+  // One pass over the text: a backslash, the letter (either case) and a bracketed number become
+  // value(number); a doubled backslash stays a pair and double-byte characters are copied whole. The
+  // variable pass also turns a backslash and "_" into HalfSpace.
+  std::string ExpandCodes(std::string_view text, char letter, const std::function<std::string(int32_t)>& value) const;
+  // Hero 0 is the party's first member (hero 0 itself when the party is empty).
+  std::string HeroName(int32_t id) const;
   // Types on until the frame ends.
   void TypeLines(bool instant);
   // The bytes of the piece typed next at CharPos of line.
