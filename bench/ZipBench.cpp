@@ -1,14 +1,21 @@
 // Extracting a 50 MB archive of 2,000 files made by Info-ZIP zip into an empty folder: the zip
-// archive layer against `unzip -o` of the same archive. Wall time (unzip runs as its own process).
+// archive layer, and the installer's whole job with that archive as its payload, against
+// `unzip -o` of the same archive. Wall time (unzip runs as its own process).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "platform/Shell.h"
 #include "tools/common/ZipArchive.h"
+#include "tools/installer/InstallJob.h"
 
 namespace {
 
@@ -91,6 +98,38 @@ void ExtractWithZipArchive(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTotalBytes));
 }
 BENCHMARK(ExtractWithZipArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+class QuietListener final : public kestrel::InstallListener {
+public:
+  void ProgressChanged(int) override {}
+};
+
+// The job as the installer runs it: the payload read from the program's resources, every item
+// extracted under its mapped name, then the registry values written.
+void InstallWithTheJob(benchmark::State& state) {
+  const Fixture& fixture = Shared();
+  std::ifstream in(fixture.archive, std::ios::binary);
+  std::vector<uint8_t> payload((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  kestrel::MemoryResources resources;
+  resources.Add("FILE", "103", std::move(payload));
+  kestrel::Registry registry(fixture.root / "registry");
+  kestrel::RecordingShell shell;
+  shell.Folders = {{kestrel::ShellFolder::Documents, fixture.root / "documents"},
+                   {kestrel::ShellFolder::Fonts, fixture.root / "fonts"}};
+  QuietListener listener;
+  const kestrel::InstallJob job{fixture.output, {}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(fixture.output);
+    state.ResumeTiming();
+    if (!kestrel::InstallThread(job, {resources, registry, shell}, listener)) {
+      state.SkipWithError("installation failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTotalBytes));
+}
+BENCHMARK(InstallWithTheJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void ExtractWithUnzip(benchmark::State& state) {
   const Fixture& fixture = Shared();

@@ -13,7 +13,15 @@ static_assert(std::endian::native == std::endian::little, "stored doubles and wo
 
 // ---- TCatalogFields
 
-TCatalogFields::TCatalogFields(std::initializer_list<TCatalogField> fields) : fields_(fields) {
+TCatalogFields::TCatalogFields(std::initializer_list<TCatalogField> fields) : fields_(fields) { Index(); }
+
+TCatalogFields::TCatalogFields(const TCatalogFields& base, std::initializer_list<TCatalogField> more)
+    : fields_(base.fields_) {
+  fields_.insert(fields_.end(), more.begin(), more.end());
+  Index();
+}
+
+void TCatalogFields::Index() {
   std::stable_sort(fields_.begin(), fields_.end(),
                    [](const TCatalogField& a, const TCatalogField& b) { return a.Id < b.Id; });
   int32_t maxId = 0;

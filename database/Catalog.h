@@ -4,8 +4,10 @@
 // A chunk list is [varint id][varint length][body] per stored field, ids ascending, ended by 00.
 // A catalog is [varint count] then [varint ID][chunk list] per item.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/CatalogField.h"
@@ -68,9 +70,10 @@ public:
 // An owning list of records of one class, kept in ascending ID order.
 class TCatalog {
 public:
-  using Factory = std::unique_ptr<TCatalogItem> (*)(int32_t id);
+  // Makes an item with the ID; a factory may carry what the items are built with.
+  using Factory = std::function<std::unique_ptr<TCatalogItem>(int32_t id)>;
 
-  explicit TCatalog(Factory itemClass) : itemClass_(itemClass) {}
+  explicit TCatalog(Factory itemClass) : itemClass_(std::move(itemClass)) {}
   TCatalog(const TCatalog&) = delete;
   TCatalog& operator=(const TCatalog&) = delete;
   virtual ~TCatalog() = default;
@@ -127,6 +130,8 @@ template <class T>
 class TCatalogOf : public TCatalog {
 public:
   TCatalogOf() : TCatalog(&CreateCatalogItem<T>) {}
+  // Items made by factory (which must make items of class T).
+  explicit TCatalogOf(Factory factory) : TCatalog(std::move(factory)) {}
 
   T* Items(int32_t index) const { return static_cast<T*>(TCatalog::Items(index)); }
   T* Find(int32_t id) const { return static_cast<T*>(TCatalog::Find(id)); }

@@ -90,6 +90,8 @@ struct TCatalogField {
 class TCatalogFields {
 public:
   TCatalogFields(std::initializer_list<TCatalogField> fields);
+  // A subclass's table: the base class's fields and its own.
+  TCatalogFields(const TCatalogFields& base, std::initializer_list<TCatalogField> more);
   TCatalogFields() = default;
 
   std::span<const TCatalogField> All() const { return fields_; }
@@ -100,6 +102,9 @@ public:
   }
 
 private:
+  // Sorts the fields by id, checks the ids and builds the lookup.
+  void Index();
+
   std::vector<TCatalogField> fields_;
   std::vector<int16_t> index_;
 };

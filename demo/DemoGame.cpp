@@ -1,5 +1,7 @@
 #include "demo/DemoGame.h"
 
+#include <utility>
+
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -15,6 +17,24 @@ constexpr int32_t kStone = kFirstLowerTile + 3;
 constexpr int32_t kNoUpper = kFirstUpperTile;
 constexpr int32_t kTree = kFirstUpperTile + 1;
 constexpr int32_t kBush = kFirstUpperTile + 2;
+// The cave, made anew at every visit: rock with its wall and wall top (no way through them), a sandy
+// floor and two floors with pebbles, all variants of the tiles above.
+constexpr int32_t kRock = kFirstLowerTile + 7;
+constexpr int32_t kCaveWall = kFirstLowerTile + 11;
+constexpr int32_t kCaveWallTop = kFirstLowerTile + 15;
+constexpr int32_t kCaveFloor = kFirstLowerTile + 5;
+constexpr int32_t kPebbles = kFirstLowerTile + 6;
+constexpr int32_t kMossyFloor = kFirstLowerTile + 10;
+
+constexpr int32_t kMeadowId = 1;
+constexpr int32_t kCaveId = 2;
+// Where the cave's mouth lies on the meadow, and where the party comes out in the cave.
+constexpr int32_t kMouthX = 16, kMouthY = 3;
+constexpr int32_t kCaveX = 20, kCaveY = 15;
+// Event command: move the party to map p0 at (p1, p2).
+constexpr int32_t kTeleportCommand = 10810;
+// Event page trigger: the party steps on it.
+constexpr uint8_t kTouched = 1;
 
 void SetSound(TLcfSound& sound, const char* name) {
   sound.Name = name;
@@ -39,6 +59,7 @@ void WriteDataBase(TLcfDataBase& database) {
   // Trees and bushes stop the party; the empty upper tile lets it pass.
   meadow->UpperPassage[1] = 0;
   meadow->UpperPassage[2] = 0;
+  for (int32_t closed : {kRock, kCaveWall, kCaveWallTop}) meadow->LowerPassage[static_cast<size_t>(TileGroup(closed))] = 0;
 
   TLcfPlayerItem* hero = database.LcfPlayer.GetOrCreate(1);
   hero->Name = "Wren";
@@ -64,13 +85,56 @@ void WriteMeadow(TLcfMap& map) {
   }
 }
 
+// An event below the party that takes it to (x, y) of a map when it steps on it.
+void AddDoor(TLcfMap& map, int32_t id, int32_t x, int32_t y, int32_t toMap, int32_t toX, int32_t toY) {
+  TLcfEventItem& door = *map.Events.GetOrCreate(id);
+  door.Name = "Door";
+  door.X = x;
+  door.Y = y;
+  TLcfEventPageItem& page = *door.Pages.GetOrCreate(1);
+  page.Trigger = kTouched;
+  page.Priority = 0;
+  page.Lines.Clear();
+  TLcfEventScriptLine teleport;
+  teleport.Code = kTeleportCommand;
+  teleport.SetParamCount(3);
+  teleport.SetParam(0, toMap);
+  teleport.SetParam(1, toX);
+  teleport.SetParam(2, toY);
+  page.Lines.Add(std::move(teleport));
+  page.Lines.Add(TLcfEventScriptLine());
+}
+
+// A random dungeon of rooms joined by corridors, generated when the party enters, with the way out
+// where the party arrives.
+void WriteCave(TLcfMap& map) {
+  map.ChipSetId = 1;
+  map.Width = 40;
+  map.Height = 30;
+  map.LowerLayer.Resize(40, 30);
+  map.UpperLayer.Resize(40, 30);
+  map.GeneratorEnabled = 1;
+  map.GeneratorMode = 1;
+  map.GeneratorRoomWidth = 5;
+  map.GeneratorRoomHeight = 3;
+  map.GeneratorTiles = {kRock, kCaveWall, kCaveWallTop, kCaveFloor, kPebbles, kMossyFloor,
+                        kBush, kBush, kBush, kBush, kBush, kBush, kBush, kBush, kBush, kBush, kBush, kBush};
+  AddDoor(map, 1, kCaveX + 2, kCaveY, kMeadowId, kMouthX, kMouthY + 1);
+}
+
 }  // namespace
 
 void WriteDemoGame(const std::filesystem::path& folder) {
   test::TGameFolderWriter game(folder);
   WriteDataBase(game.Database);
-  WriteMeadow(game.AddMap(1));
-  game.MapTree.GetOrCreate(1)->Name = "Meadow";
+  TLcfMap& meadow = game.AddMap(kMeadowId);
+  WriteMeadow(meadow);
+  meadow.LowerLayer.SetTile(kMouthX, kMouthY, kCaveFloor);
+  meadow.UpperLayer.SetTile(kMouthX, kMouthY, kNoUpper);
+  AddDoor(meadow, 1, kMouthX, kMouthY, kCaveId, kCaveX, kCaveY);
+  game.MapTree.GetOrCreate(kMeadowId)->Name = "Meadow";
+  WriteCave(game.AddMap(kCaveId, kMeadowId));
+  game.MapTree.GetOrCreate(kCaveId)->Name = "Cave";
   game.SetStart(1, 10, 7);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);

@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -100,6 +101,11 @@ public:
   void WaitMessage() override;
   bool Active() const override { return active_; }
 
+  // The window and mouse events of the SDL window with this id go to handler (given the SDL_Event)
+  // instead of the window events: for windows that handle their own input. Main thread only.
+  void RouteWindowEvents(uint32_t windowId, std::function<void(const void* sdlEvent)> handler);
+  void StopRoutingWindowEvents(uint32_t windowId);
+
 private:
   void Handle(const void* event);
   void SetActive(bool active);
@@ -110,6 +116,7 @@ private:
   bool initialized_ = false;
   uint32_t wakeEvent_ = 0;
   std::atomic<bool> active_ = true;
+  std::map<uint32_t, std::function<void(const void*)>> routes_;
 };
 
 // Events a test queues; ProcessMessages delivers them in order. Hooks let a test act (advance a virtual

@@ -33,8 +33,36 @@ void SdlEventLoop::SetActive(bool active) {
   });
 }
 
+void SdlEventLoop::RouteWindowEvents(uint32_t windowId, std::function<void(const void*)> handler) {
+  routes_[windowId] = std::move(handler);
+}
+
+void SdlEventLoop::StopRoutingWindowEvents(uint32_t windowId) { routes_.erase(windowId); }
+
+namespace {
+
+// The window an event belongs to, for the events that a routed window takes; 0 for others.
+uint32_t RoutedWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void SdlEventLoop::Handle(const void* raw) {
   const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
+  if (const uint32_t windowId = RoutedWindowId(event); windowId != 0 && !routes_.empty()) {
+    if (const auto route = routes_.find(windowId); route != routes_.end()) {
+      const auto handler = route->second;  // the handler may stop the routing
+      Dispatch([&] { handler(&event); });
+      return;
+    }
+  }
   switch (event.type) {
     case SDL_QUIT:
       DeliverClose();

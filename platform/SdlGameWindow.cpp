@@ -1,11 +1,11 @@
 #include <SDL.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/FontFiles.h"
 #include "platform/GameWindow.h"
 
 namespace kestrel {
@@ -14,29 +14,9 @@ namespace {
 
 SDL_Rect ToSdl(const TRect& rect) { return SDL_Rect{rect.Left, rect.Top, rect.Width(), rect.Height()}; }
 
-std::string FindSansFont() {
-  std::string file;
-  // A private configuration, released at once: no global fontconfig state stays behind.
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return file;
-  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"))) {
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-      FcChar8* path = nullptr;
-      if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) file = reinterpret_cast<char*>(path);
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-  }
-  FcConfigDestroy(config);
-  return file;
-}
-
 // One line of text as 8-bit coverage, width x height.
 bool RenderLine(const std::string& text, int pixelSize, std::vector<uint8_t>& coverage, int& width, int& height) {
-  const std::string fontFile = FindSansFont();
+  const std::string fontFile = FindFontFile("sans-serif");
   if (fontFile.empty()) return false;
   FT_Library library;
   if (FT_Init_FreeType(&library)) return false;

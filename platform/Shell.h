@@ -1,8 +1,12 @@
 #pragma once
-// What the tools ask of the desktop shell: its special folders, starting programs, and copying and
-// deleting files. A shortcut is a freedesktop ".desktop" file (ShortcutFile).
+// What the tools ask of the desktop shell: its special folders, starting programs, opening documents,
+// copying and deleting files, shortcuts (freedesktop ".desktop" files, see ShortcutFile), fonts and
+// the folder chooser.
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,16 @@ enum class ShellFolder {
   Documents,       // XDG documents folder
   Programs,        // the user's programs menu: $XDG_DATA_HOME/applications
   CommonPrograms,  // everyone's programs menu: the first folder of $XDG_DATA_DIRS, + /applications
+  Fonts,           // the user's fonts: $XDG_DATA_HOME/fonts
+};
+
+// A desktop entry: a program started in its working folder, or a link to a web address.
+struct Shortcut {
+  std::string Name;
+  std::filesystem::path Program;        // empty for a link
+  std::filesystem::path WorkingFolder;  // none when empty
+  std::string Address;                  // the link's web address
+  bool Executable = false;              // marked executable, as desktops want for launchers they show
 };
 
 class Shell {
@@ -38,7 +52,24 @@ public:
   // followed; missing paths are skipped. The first failure is shown with the system's error text and
   // ends the deletion: false.
   virtual bool DeleteTrees(const std::vector<std::filesystem::path>& paths) = 0;
+
+  // Opens a document or web address with the desktop's handler (xdg-open, found through PATH),
+  // without waiting; see DocumentAddress. False when the handler cannot be started.
+  virtual bool OpenDocument(const std::string& target) = 0;
+  // Writes the shortcut as file (a ".desktop" file), replacing one there; its folder must exist.
+  // False when it cannot be written or a path cannot be put into an entry (a control character).
+  virtual bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) = 0;
+  // Writes a font file (replacing one there, creating its folder), then has the font cache of that
+  // folder brought up to date, waiting for it. False when the file cannot be written.
+  virtual bool InstallFont(const std::filesystem::path& file, std::span<const uint8_t> bytes) = 0;
+  // Lets the user choose a folder, with the desktop's folder chooser (zenity, else kdialog) titled
+  // title. Nothing when the user cancels or no chooser is installed.
+  virtual std::optional<std::filesystem::path> BrowseForFolder(const std::string& title) = 0;
 };
+
+// What OpenDocument hands the handler: a text with a scheme ("https://...", "mailto:...") or an
+// absolute path as it is; any other text is a web address without its scheme and gets "http://".
+std::string DocumentAddress(std::string_view target);
 
 // The file of the shortcut named name in folder.
 std::filesystem::path ShortcutFile(const std::filesystem::path& folder, std::string_view name);
@@ -52,8 +83,15 @@ public:
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
+  bool OpenDocument(const std::string& target) override;
+  bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) override;
+  bool InstallFont(const std::filesystem::path& file, std::span<const uint8_t> bytes) override;
+  std::optional<std::filesystem::path> BrowseForFolder(const std::string& title) override;
 
 private:
+  // The program of that name on $PATH; nothing when it is not there.
+  std::optional<std::filesystem::path> FindProgram(std::string_view name) const;
+
   Environment environment_;
   MessageBox& messages_;
 };
@@ -62,9 +100,10 @@ private:
 class RecordingShell final : public Shell {
 public:
   struct Request {
-    std::string Kind;                // "start", "copy" or "delete"
-    std::vector<std::string> Paths;  // start: the program and its arguments
-    std::string Folder;              // start: working folder; copy: destination
+    std::string Kind;                // "start", "copy", "delete", "open", "shortcut", "font" or "browse"
+    std::vector<std::string> Paths;  // start: the program and its arguments; shortcut: the file, then
+                                     // the program or address; open: the target; browse: the title
+    std::string Folder;              // start, shortcut: working folder; copy: destination
   };
 
   std::filesystem::path SpecialFolder(ShellFolder which) const override { return Folders.at(which); }
@@ -72,10 +111,15 @@ public:
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
+  bool OpenDocument(const std::string& target) override;
+  bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) override;
+  bool InstallFont(const std::filesystem::path& file, std::span<const uint8_t> bytes) override;
+  std::optional<std::filesystem::path> BrowseForFolder(const std::string& title) override;
 
   std::map<ShellFolder, std::filesystem::path> Folders;
   std::vector<Request> Requests;
   bool Succeeds = true;
+  std::optional<std::filesystem::path> ChosenFolder;  // what BrowseForFolder answers
 };
 
 }  // namespace kestrel

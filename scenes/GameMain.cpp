@@ -153,8 +153,9 @@ void TFormLcfGameMain::FormShow() {
   GameServices = std::make_unique<TGameServices>(TGameServices{
       services_.GameClock, *DataBase, *MapTree, *CurrentMap, *GameDraw, *GameInput, Random(), *ChipSetGraphic,
       *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources});
-  LcfgSystem = std::make_unique<TLcfgSystem>(*GameServices);
-  LcfgSystem->Initialize();
+  SaveData = std::make_unique<TLcfgSaveData>(*GameServices);
+  SaveData->Reset();
+  LcfgSystem = SaveData->LcfgSystem.get();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
   const TSceneFactories& factories = services_.Scenes ? *services_.Scenes : GameSceneFactories();
   for (size_t id = 0; id < Scenes.size(); ++id) {
@@ -175,7 +176,8 @@ void TFormLcfGameMain::FormDestroy() {
   CantorRelease();
   for (size_t id = Scenes.size(); id-- > 0;) Scenes[id].reset();
   SceneServices.reset();
-  LcfgSystem.reset();
+  LcfgSystem = nullptr;
+  SaveData.reset();
   GameServices.reset();
   if (CurrentMap) CurrentMap->AttachGraphics(nullptr, nullptr);
   CharSetGraphic.reset();
@@ -210,7 +212,7 @@ void TFormLcfGameMain::ResetGame() {
   board.Clear();
   board.Brightness = 0;
   GameDraw->Present();
-  LcfgSystem->Initialize();
+  SaveData->Reset();
   for (int32_t id = ssField; id < ssDebug; ++id) {
     if (TLcfScene* scene = SceneOf(id)) scene->Reset();
   }

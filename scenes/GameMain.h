@@ -16,6 +16,7 @@
 #include "database/LD_MapTree.h"
 #include "gamestate/GameServices.h"
 #include "gamestate/LGD_System.h"
+#include "gamestate/SaveData.h"
 #include "graphics/LumenDraw.h"
 #include "graphics/MultiInput.h"
 #include "platform/Clock.h"
@@ -132,8 +133,9 @@ public:
   std::unique_ptr<TLcfChipSetGraphic> ChipSetGraphic;
   std::unique_ptr<TLcfCharSetGraphic> CharSetGraphic;
   std::unique_ptr<TGameServices> GameServices;
-  // Stands in for the save data, which owns it once that exists.
-  std::unique_ptr<TLcfgSystem> LcfgSystem;
+  // The live game objects; LcfgSystem is the save data's.
+  std::unique_ptr<TLcfgSaveData> SaveData;
+  TLcfgSystem* LcfgSystem = nullptr;
   std::unique_ptr<TSceneServices> SceneServices;
   std::array<std::unique_ptr<TLcfScene>, kSceneCount> Scenes;
 

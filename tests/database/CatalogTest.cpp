@@ -252,6 +252,31 @@ TEST(ChunkList, AssignToItselfKeepsTheRecord) {
   EXPECT_EQ(Saved(sample), before);
 }
 
+// A subclass adding a chunk of its own to its base's table, made by a factory that hands it a tag.
+class TTaggedInt : public TOneInt {
+public:
+  TTaggedInt(int32_t id, const char* tag) : TOneInt(id), Tag(tag) { Initialize(); }
+  const TCatalogFields& Fields() const override {
+    static const TCatalogFields fields(TOneInt::Fields(), {field::Int<&TTaggedInt::Extra>(2, 5)});
+    return fields;
+  }
+  const char* Tag;
+  int32_t Extra = 0;
+};
+
+TEST(Catalog, FactoriesMayCarryWhatTheirItemsAreBuiltWith) {
+  const char* tag = "map";
+  TCatalogOf<TTaggedInt> catalog([tag](int32_t id) { return std::make_unique<TTaggedInt>(id, tag); });
+  Load(catalog, "02 04 01 01 03 02 01 00 00 07 00");  // item 4: Value 3, Extra 0; item 7: defaults
+  ASSERT_EQ(catalog.Count(), 2);
+  EXPECT_EQ(catalog.Find(4)->Tag, tag);
+  EXPECT_EQ(catalog.Find(4)->Value, 3);
+  EXPECT_EQ(catalog.Find(4)->Extra, 0);
+  EXPECT_EQ(catalog.Find(7)->Value, 1);
+  EXPECT_EQ(catalog.Find(7)->Extra, 5);
+  EXPECT_EQ(Saved(catalog), "02 04 01 01 03 02 01 00 00 07 00");
+}
+
 TEST(Catalog, LoadsItemsInIdOrderWhateverTheStoredOrder) {
   TCatalogOf<TLeaf> catalog;
   Load(catalog, "04 03 00 01 01 01 07 00 02 00 01 01 01 09 00");  // 3, 1, 2, and 1 again

@@ -8,6 +8,7 @@
 #include "gamestate/LGD_System.h"
 #include "graphics/LumenPng.h"
 #include "sound/Cantor.h"
+#include "tests/support/ChunkBytes.h"
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/GameFolderFixture.h"
 
@@ -16,48 +17,11 @@ namespace {
 
 using test::GameFolderTest;
 
-// Chunk id -> body of a stored chunk list.
-std::map<int32_t, std::vector<uint8_t>> Chunks(const std::vector<uint8_t>& bytes) {
-  std::map<int32_t, std::vector<uint8_t>> chunks;
-  TSpanStream stream(bytes);
-  for (;;) {
-    const int32_t id = ReadVarInt(stream);
-    if (id == 0) break;
-    std::vector<uint8_t> body(static_cast<size_t>(ReadVarLength(stream)));
-    stream.ReadBuffer(body.data(), body.size());
-    chunks[id] = std::move(body);
-  }
-  return chunks;
-}
-
-std::vector<uint8_t> Saved(const TCatalogBaseItem& item) {
-  TMemoryStream out;
-  item.SaveToStream(out);
-  return out.Bytes();
-}
-
-void Load(TCatalogBaseItem& item, const std::vector<uint8_t>& bytes) {
-  TSpanStream in(bytes);
-  item.LoadFromStream(in);
-}
-
-// A chunk list from (id, body) pairs.
-std::vector<uint8_t> ChunkList(const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& chunks) {
-  TMemoryStream out;
-  for (const auto& [id, body] : chunks) {
-    WriteVarInt(out, static_cast<uint32_t>(id), false);
-    WriteVarInt(out, static_cast<uint32_t>(body.size()), false);
-    out.Write(body.data(), body.size());
-  }
-  WriteVarInt(out, 0, false);
-  return out.Bytes();
-}
-
-std::vector<uint8_t> IntBody(int32_t value) {
-  TMemoryStream out;
-  WriteVarInt(out, static_cast<uint32_t>(value), false);
-  return out.Bytes();
-}
+using test::ChunkList;
+using test::Chunks;
+using test::IntBody;
+using test::Load;
+using test::Saved;
 
 // Records cannot be copied: these live to the end of the full expression that uses them.
 std::unique_ptr<TLcfMusic> MusicOf(const std::string& name, int32_t volume = 100, int32_t tempo = 100,

@@ -124,6 +124,37 @@ TEST(Shell, DeletesTreesWithoutFollowingLinks) {
   EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
 }
 
+TEST(Shell, OpensDocumentsAndWebAddressesWithTheDesktopsHandler) {
+  struct Case {
+    std::string target, address;
+  };
+  const Case cases[] = {
+      {"skyforge.example", "http://skyforge.example"},
+      {"skyforge.example/forum", "http://skyforge.example/forum"},
+      {"127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+      {"https://skyforge.example/", "https://skyforge.example/"},
+      {"http://skyforge.example", "http://skyforge.example"},
+      {"mailto:contact@skyforge.example", "mailto:contact@skyforge.example"},
+      {"/opt/Skyforge/Manuel.html", "/opt/Skyforge/Manuel.html"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DocumentAddress(c.target), c.address) << c.target;
+
+  // A handler of our own found through PATH reports what it was given through a pipe.
+  TempDir dir;
+  const fs::path fifo = dir / "report";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  dir.Write("bin/xdg-open", "#!/bin/sh\nprintf '[%s]' \"$@\" > '" + fifo.string() + "'\n");
+  ::chmod((dir / "bin/xdg-open").c_str(), 0755);
+  RecordingMessageBox messages;
+  SystemShell shell(FixedEnvironment({{"PATH", (dir / "empty").string() + "::" + (dir / "bin").string()}}), messages);
+  ASSERT_TRUE(shell.OpenDocument("skyforge.example"));
+  EXPECT_EQ(ReadText(fifo), "[http://skyforge.example]");
+  EXPECT_FALSE(shell.OpenDocument(""));
+  SystemShell without(FixedEnvironment({{"PATH", (dir / "empty").string()}}), messages);
+  EXPECT_FALSE(without.OpenDocument("skyforge.example"));
+  EXPECT_TRUE(messages.Shown.empty());
+}
+
 TEST(Shell, TheRecordingShellRecordsAndAnswers) {
   RecordingShell shell;
   shell.Folders[ShellFolder::Documents] = "/docs";
@@ -132,7 +163,10 @@ TEST(Shell, TheRecordingShellRecordsAndAnswers) {
   shell.Succeeds = false;
   EXPECT_FALSE(shell.DeleteTrees({"/a", "/b"}));
   EXPECT_FALSE(shell.CopyFiles({"/c"}, "/d"));
-  ASSERT_EQ(shell.Requests.size(), 3u);
+  EXPECT_FALSE(shell.OpenDocument("skyforge.example"));
+  ASSERT_EQ(shell.Requests.size(), 4u);
+  EXPECT_EQ(shell.Requests[3].Kind, "open");
+  EXPECT_EQ(shell.Requests[3].Paths, std::vector<std::string>{"skyforge.example"});
   EXPECT_EQ(shell.Requests[0].Paths, (std::vector<std::string>{"/tmp/Uninstall.exe", "-Run"}));
   EXPECT_EQ(shell.Requests[1].Kind, "delete");
   EXPECT_EQ(shell.Requests[1].Paths, (std::vector<std::string>{"/a", "/b"}));

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -12,41 +11,13 @@
 
 #include "graphics/LumenDraw.h"
 #include "platform/KeyState.h"
+#include "tests/xvfb/Screenshot.h"
 
 using namespace kestrel;
+using test::Screenshot;
+using test::TakeScreenshot;
 
 namespace {
-
-struct Screenshot {
-  int Width = 0;
-  int Height = 0;
-  std::vector<uint8_t> Rgb;
-};
-
-bool ReadNumber(std::istream& in, int& value) {
-  in >> std::ws;
-  while (in.peek() == '#') {
-    std::string comment;
-    std::getline(in, comment);
-    in >> std::ws;
-  }
-  return static_cast<bool>(in >> value);
-}
-
-bool TakeScreenshot(const std::filesystem::path& file, Screenshot& shot) {
-  const std::string command = "import -window root -depth 8 'ppm:" + file.string() + "'";
-  if (std::system(command.c_str()) != 0) return false;
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  if (!(in >> magic) || magic != "P6" || !ReadNumber(in, shot.Width) || !ReadNumber(in, shot.Height) ||
-      !ReadNumber(in, maxValue) || maxValue != 255) {
-    return false;
-  }
-  in.get();
-  shot.Rgb.resize(static_cast<size_t>(shot.Width) * static_cast<size_t>(shot.Height) * 3);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(shot.Rgb.data()), static_cast<std::streamsize>(shot.Rgb.size())));
-}
 
 // Pixels of the board that the screen does not show, at the window's place and scale.
 int CountWrong(const Screenshot& shot, const TLumenBoard& board, TPoint origin, int scale, std::string& first) {

@@ -7,7 +7,8 @@
 // Extraction never writes outside the base folder: a target name that is absolute, empty, holds a
 // ".." component or a control byte, and a symbolic-link item, are refused (0x200, nothing written);
 // folders and files are reached from the base through descriptors that never follow a link. A file
-// is written under a temporary name and renamed over the target only once complete and checked.
+// is written without a name (or under a temporary one) and renamed over the target only once complete
+// and checked, so neither a failure nor a killed process leaves a partial file under the target name.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ struct ZipItem {
   uint64_t compressedSize = 0;
   uint64_t uncompressedSize = 0;
   uint32_t unixMode = 0;  // file type and permission bits of a Unix-made item; 0 for other hosts
+  uint16_t flags = 0;     // the general purpose bit flag (bit 11: the name is UTF-8)
 };
 
 struct ZipArchive;

@@ -98,6 +98,37 @@ int CreatePartFile(int folderFd, std::string& name) {
   return -1;
 }
 
+// The file being written: preferably one without a name, so that a process killed while writing
+// leaves nothing behind; else a part file.
+struct OutputFile {
+  int fd = -1;
+  bool anonymous = false;
+  std::string partName;
+};
+
+OutputFile CreateOutputFile(int folderFd) {
+  OutputFile out;
+  out.fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (out.fd >= 0) {
+    out.anonymous = true;
+    return out;
+  }
+  out.fd = CreatePartFile(folderFd, out.partName);
+  return out;
+}
+
+// Gives an anonymous file the name partName (a fresh one) in the folder.
+bool NameOutputFile(int fd, int folderFd, std::string& partName) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    partName = ".zip-" + std::to_string(::getpid()) + "-" + std::to_string(partCounter.fetch_add(1)) + ".part";
+    if (::linkat(AT_FDCWD, self.c_str(), folderFd, partName.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  partName.clear();
+  return false;
+}
+
 }  // namespace
 
 bool IsSafeTargetName(std::string_view name) {
@@ -138,8 +169,9 @@ uint32_t ExtractItemToFile(ZipReader& reader, int32_t index, std::string_view ta
   // Everything that can refuse the item is checked before anything is created.
   if (const uint32_t opened = ZipReaderOpenItem(reader, index); opened != ZipOk) return opened;
   const Descriptor directory(OpenFolderBeneath(base.Get(), folder, true));
-  std::string partName;
-  Descriptor out(directory.Get() >= 0 ? CreatePartFile(directory.Get(), partName) : -1);
+  OutputFile output = directory.Get() >= 0 ? CreateOutputFile(directory.Get()) : OutputFile{};
+  Descriptor out(output.fd);
+  std::string& partName = output.partName;
   if (out.Get() < 0) {
     ZipReaderCloseItem(reader, false);
     return ZipCannotOpen;
@@ -148,11 +180,13 @@ uint32_t ExtractItemToFile(ZipReader& reader, int32_t index, std::string_view ta
   if (result == ZipOk) {
     ::fchmod(out.Get(), Permissions(item));
     SetTimes(out.Get(), item);
-    if (!out.Close() || ::renameat(directory.Get(), partName.c_str(), directory.Get(), fileName.c_str()) != 0) {
+    if (output.anonymous && !NameOutputFile(out.Get(), directory.Get(), partName)) result = ZipWriteFailed;
+    if (!out.Close()) result = ZipWriteFailed;
+    if (result == ZipOk && ::renameat(directory.Get(), partName.c_str(), directory.Get(), fileName.c_str()) != 0) {
       result = ZipWriteFailed;
     }
   }
-  if (result != ZipOk) ::unlinkat(directory.Get(), partName.c_str(), 0);
+  if (result != ZipOk && !partName.empty()) ::unlinkat(directory.Get(), partName.c_str(), 0);
   return result;
 }
 

@@ -220,6 +220,7 @@ uint32_t ZipReaderGetItem(ZipReader& reader, int32_t index, ZipItem& item) {
   ApplyExtendedTimes(extra, described);
   described.compressedSize = info.compressed_size;
   described.uncompressedSize = info.uncompressed_size;
+  described.flags = static_cast<uint16_t>(info.flag);
 
   reader.cachedItem = described;
   reader.cachedIndex = index;

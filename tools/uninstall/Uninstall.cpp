@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "platform/Files.h"
+#include "tools/common/SaveFiles.h"
 
 namespace kestrel {
 
@@ -86,25 +86,6 @@ InstallFolder CheckInstallFolder(const fs::path& folder, const std::optional<std
   }
   if (::lstat((folder / uninstallerName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return InstallFolder::Refused;
   return InstallFolder::Usable;
-}
-
-bool IsSaveName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return name.size() > 4 && name.ends_with(".lsd");
-}
-
-// The saved games directly in the folder, whatever the case of their extension.
-std::vector<fs::path> FindSaves(const fs::path& folder) {
-  std::vector<fs::path> saves;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.is_regular_file(ec) && !entry.is_symlink(ec) && IsSaveName(entry.path().filename().string())) {
-      saves.push_back(entry.path());
-    }
-  }
-  std::sort(saves.begin(), saves.end());
-  return saves;
 }
 
 }  // namespace

@@ -13,11 +13,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "tools/common/GameRegistry.h"
 
 namespace kestrel {
-
-inline constexpr std::string_view kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Skyforge";
-inline constexpr std::string_view kMakersKey = "SOFTWARE\\Northwind";
 
 struct UninstallServices {
   Registry& registry;

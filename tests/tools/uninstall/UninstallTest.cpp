@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/Files.h"
+#include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/TempDir.h"
 #include "tools/uninstall/Uninstall.h"
 
@@ -20,35 +21,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 constexpr auto Machine = RegistryHive::LocalMachine;
 
-// Answers the questions from a script and records every box.
-class ScriptedMessageBox : public MessageBox {
-public:
-  struct Box {
-    std::string Text;
-    std::string Caption;
-    MessageIcon Icon;
-    bool operator==(const Box&) const = default;
-  };
-  void Show(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    Shown.push_back({text, caption, icon});
-  }
-  bool AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) override {
-    Shown.push_back({text, caption, icon});
-    if (Answers.empty()) {
-      ADD_FAILURE() << "unexpected question: " << text;
-      return false;
-    }
-    const bool answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  std::deque<bool> Answers;
-  std::vector<Box> Shown;
-};
-
-std::ostream& operator<<(std::ostream& out, const ScriptedMessageBox::Box& box) {
-  return out << "{\"" << box.Text << "\", \"" << box.Caption << "\", " << static_cast<int>(box.Icon) << "}";
-}
+using test::ScriptedMessageBox;
 
 const ScriptedMessageBox::Box kConfirm{"Êtes vous sûr de vouloir désinstaller Skyforge ?", "Skyforge", MessageIcon::None};
 const ScriptedMessageBox::Box kNotInstalled{"Le jeu n'est pas installé !", "Skyforge Uninstall", MessageIcon::Error};

@@ -1,0 +1,32 @@
+#include "gamestate/SaveData.h"
+
+#include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Party.h"
+#include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_System.h"
+
+namespace kestrel {
+
+TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Services(services), links_(links) {
+  LcfgSystem = std::make_unique<TLcfgSystem>(services);
+  LcfgParty = std::make_unique<TLcfgParty>(*this);
+  LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
+  LcfgMap = std::make_unique<TLcfgMap>(*this);
+}
+
+TLcfgSaveData::~TLcfgSaveData() {
+  // Reverse order of creation.
+  LcfgMap.reset();
+  LcfgPartyInfo.reset();
+  LcfgParty.reset();
+  LcfgSystem.reset();
+}
+
+void TLcfgSaveData::Reset() {
+  LcfgSystem->Initialize();
+  LcfgParty->Initialize();
+  LcfgPartyInfo->Initialize();
+  LcfgMap->Initialize();
+}
+
+}  // namespace kestrel

@@ -1,0 +1,65 @@
+#pragma once
+// The owner of the live game objects: it builds them with the game's services in their order, keeps
+// them for the life of the game, resets them for a new game and frees them in reverse order. It
+// also answers the links between them: until an object of the links exists, the answer is neutral.
+#include <cstdint>
+#include <memory>
+
+#include "gamestate/GameLinks.h"
+#include "gamestate/GameServices.h"
+
+namespace kestrel {
+
+class TLcfgSystem;
+class TLcfgParty;
+class TLcfgPartyInfo;
+class TLcfgMap;
+
+class TLcfgSaveData : public IGameLinks {
+public:
+  // Creates the live objects in order: system, party, party info, map. links (not owned) answers in
+  // place of the save data's own links, for tests; nullptr: the save data answers.
+  explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
+  ~TLcfgSaveData() override;
+  TLcfgSaveData(const TLcfgSaveData&) = delete;
+  TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
+
+  // Initialize of every object, in order: system, party, party info, map.
+  void Reset();
+
+  // The links the live objects call.
+  IGameLinks& Links() { return links_ ? *links_ : static_cast<IGameLinks&>(*this); }
+  const IGameLinks& Links() const { return links_ ? *links_ : static_cast<const IGameLinks&>(*this); }
+
+  // The links' answers while their objects do not exist.
+  bool IsInterpreterRunning() const override { return false; }
+  void RefreshEventPages() override {}
+  int32_t GetShakeX() const override { return 0; }
+  int32_t GetShakeY() const override { return 0; }
+  TScreenTone GetScreenTone() const override { return {}; }
+  void FlashScreen(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void SetupPanorama(const TPanoramaSetup&) override {}
+  void LoadPanoramaPicture() override {}
+  void FollowMapScroll(int32_t, int32_t) override {}
+  void ShiftWithMapScroll(TScrollDirection, int32_t) override {}
+  void RefreshPartySprite() override {}
+  void ResetPartyCamera() override {}
+  int32_t GetCameraOffsetX() const override { return kCameraOffsetX; }
+  int32_t GetCameraOffsetY() const override { return kCameraOffsetY; }
+  TLcfgCharacter* GetVehicle(int32_t) override { return nullptr; }
+  int32_t TeleportTargetCount() const override { return 1; }
+  int32_t EscapeMapId() const override { return 0; }
+  IPartyHero* FindHero(int32_t) override { return nullptr; }
+
+  TGameServices& Services;
+  // In creation order; freed in reverse.
+  std::unique_ptr<TLcfgSystem> LcfgSystem;
+  std::unique_ptr<TLcfgParty> LcfgParty;
+  std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
+  std::unique_ptr<TLcfgMap> LcfgMap;
+
+private:
+  IGameLinks* links_;
+};
+
+}  // namespace kestrel

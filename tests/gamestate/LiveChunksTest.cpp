@@ -1,0 +1,175 @@
+// The save chunks of the map characters (inside chunks 104-107 and the map's event catalog), of the
+// map state (111) and of the party inventory (109): what is saved loads into fresh objects that save
+// the same bytes, and a body cut anywhere fails as a read error.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/StreamUtils.h"
+#include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Party.h"
+#include "gamestate/LGD_PartyInfo.h"
+#include "tests/support/ChunkBytes.h"
+#include "tests/support/MapFrameDriver.h"
+#include "tests/support/MapText.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+using test::TMapFrameDriver;
+
+using test::Load;
+using test::Saved;
+
+class LiveChunksTest : public testing::Test {
+protected:
+  // A map with two events, a party on it, and every object away from its initial values.
+  LiveChunksTest() {
+    test::DrawMap(driver_.Game, 1, {"..1", "2.."}, 30, 20, 2);
+    driver_.Game.AddFile("CharSet/Walker.png", test::SolidPicture(288, 256, 1));
+    for (int32_t id = 1; id <= 5; ++id) driver_.Game.Database.LcfPlayer.GetOrCreate(id);
+    driver_.Game.Database.LcfChipSet.GetOrCreate(2);
+    driver_.Game.Write();
+    driver_.Load();
+    driver_.Enter(1, 4, 6);
+
+    TLcfgParty& party = driver_.Party();
+    test::GiveRoute(party, "R Sprite:Walker:2 Jump U End On:3 Sound:Step", 5, true, true);
+    party.Direction = drUpLeft;
+    party.Facing = drLeft;
+    party.Pattern = 3;
+    party.Transparency = 4;
+    party.SetFlash(31, 5, 9, 17.25, 12);
+    party.SpriteName = "Walker";
+    party.SpriteIndex = 6;
+    party.Hidden = 1;
+    party.Flying = 1;
+    party.IdleFrames = 123456;
+    party.JumpStartX = -7;
+
+    TLcfgMap& map = driver_.Map();
+    map.Events.Find(1)->Layer = 0;
+    map.Events.Find(1)->SpriteIndex = 143;
+    test::GiveRoute(*map.Events.Find(2), "Rnd Wait", 1, false, false);
+    map.Events.Find(2)->SetPosition(29, 19);
+    map.ScrollX = 300;
+    map.ScrollY = 17;
+    map.EncounterSteps = 0;
+    map.SetChipSet(2);
+    map.SubstituteTile(0, 4, 100);
+    map.SubstituteTile(1, 143, 0);
+    map.SetPanorama("Sky");
+    map.SetPanoramaSpeedY(-3);
+    map.SetPanoramaAutoScrollX(true);
+
+    TLcfgPartyInfo& info = driver_.PartyInfo();
+    info.AddMember(3);
+    info.AddMember(5);
+    info.AddItem(12, 40);
+    info.AddItem(2, 1);
+    info.GainGold(654321);
+    info.SetTimer(1, 75);
+    info.StartTimer(1, true, false);
+    info.BattleCount = 9;
+    info.StepCount = 1 << 20;
+  }
+
+  TMapFrameDriver driver_;
+};
+
+TEST_F(LiveChunksTest, WhatIsSavedLoadsIntoFreshObjectsThatSaveTheSameBytes) {
+  const std::vector<uint8_t> party = Saved(driver_.Party());
+  const std::vector<uint8_t> event = Saved(*driver_.Map().Events.Find(1));
+  const std::vector<uint8_t> map = Saved(driver_.Map());
+  const std::vector<uint8_t> info = Saved(driver_.PartyInfo());
+
+  TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
+  Load(*fresh.LcfgParty, party);
+  EXPECT_EQ(Saved(*fresh.LcfgParty), party);
+  EXPECT_EQ(fresh.LcfgParty->MoveRoute.Count(), 7);
+  EXPECT_EQ(fresh.LcfgParty->FlashStrength, 17.25);
+  EXPECT_EQ(fresh.LcfgParty->SavedFrequency, 2) << "not saved";
+  Load(*fresh.LcfgMap, map);
+  EXPECT_EQ(Saved(*fresh.LcfgMap), map);
+  ASSERT_EQ(fresh.LcfgMap->Events.Count(), 2);
+  EXPECT_EQ(Saved(*fresh.LcfgMap->Events.Find(1)), event);
+  EXPECT_EQ(fresh.LcfgMap->Events.Find(2)->X(), 29);
+  EXPECT_EQ(fresh.LcfgMap->EventIdAt(29, 19), 2) << "the loaded events are indexed";
+  driver_.Fake.Map.LowerLayer.SetTile(0, 0, 5004);
+  EXPECT_EQ(fresh.LcfgMap->LowerTile(0, 0), 5100);
+  EXPECT_EQ(fresh.LcfgMap->GetPanoramaName(), "Sky");
+  Load(*fresh.LcfgPartyInfo, info);
+  EXPECT_EQ(Saved(*fresh.LcfgPartyInfo), info);
+  EXPECT_EQ(fresh.LcfgPartyInfo->Gold, 654321);
+}
+
+TEST_F(LiveChunksTest, ABodyCutAnywhereFailsAsAReadError) {
+  TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
+  const std::vector<std::pair<TCatalogBaseItem*, TCatalogBaseItem*>> objects{
+      {&driver_.Party(), fresh.LcfgParty.get()},
+      {driver_.Map().Events.Find(2), fresh.LcfgMap->Events.GetOrCreate(2)},
+      {&driver_.Map(), fresh.LcfgMap.get()},
+      {&driver_.PartyInfo(), fresh.LcfgPartyInfo.get()},
+  };
+  for (const auto& [original, target] : objects) {
+    const std::vector<uint8_t> bytes = Saved(*original);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+      const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+      EXPECT_THROW(Load(*target, part), EReadError) << "cut at " << cut << " of " << bytes.size();
+    }
+    Load(*target, bytes);
+    EXPECT_EQ(Saved(*target), bytes) << "the object is still whole";
+  }
+}
+
+TEST_F(LiveChunksTest, SubstitutionTablesOfAnotherLengthAreIgnored) {
+  std::vector<uint8_t> bytes;
+  {
+    TMemoryStream out;
+    WriteVarInt(out, 21, false);
+    WriteVarInt(out, 143, false);
+    const std::vector<uint8_t> table(143, 9);
+    out.Write(table.data(), table.size());
+    WriteVarInt(out, 22, false);
+    WriteVarInt(out, 144, false);
+    std::vector<uint8_t> upper(144, 200);  // beyond the table: the identity
+    upper[0] = 5;
+    out.Write(upper.data(), upper.size());
+    WriteVarInt(out, 0, false);
+    bytes = out.Bytes();
+  }
+  Load(driver_.Map(), bytes);
+  EXPECT_EQ(driver_.Map().LowerSubstitution[4], 4);
+  EXPECT_EQ(driver_.Map().UpperSubstitution[0], 5);
+  driver_.Fake.Map.UpperLayer.SetTile(0, 0, 10000);
+  driver_.Fake.Map.UpperLayer.SetTile(1, 0, 10001);
+  EXPECT_EQ(driver_.Map().UpperTile(0, 0), 10005);
+  EXPECT_EQ(driver_.Map().UpperTile(1, 0), 10001);
+}
+
+// Writes the seeds of the fuzz target live_chunks: a byte picking the object (0 party, 1 event, 2 map
+// state, 3 party inventory), then its saved body, from this state and from a new game.
+TEST_F(LiveChunksTest, DISABLED_WriteFuzzSeeds) {
+  const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "live_chunks";
+  TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
+  const std::vector<std::pair<const char*, std::vector<const TCatalogBaseItem*>>> states{
+      {"played", {&driver_.Party(), driver_.Map().Events.Find(1), &driver_.Map(), &driver_.PartyInfo()}},
+      {"new", {fresh.LcfgParty.get(), driver_.Map().Events.Find(2), fresh.LcfgMap.get(), fresh.LcfgPartyInfo.get()}},
+  };
+  const char* names[] = {"party", "event", "map", "party-info"};
+  for (const auto& [state, objects] : states) {
+    for (uint8_t which = 0; which < 4; ++which) {
+      std::vector<uint8_t> bytes{which};
+      const std::vector<uint8_t> body = Saved(*objects[which]);
+      bytes.insert(bytes.end(), body.begin(), body.end());
+      test::WriteFileBytes(folder / (std::string(state) + "-" + names[which]),
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrel

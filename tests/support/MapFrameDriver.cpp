@@ -1,0 +1,57 @@
+#include "tests/support/MapFrameDriver.h"
+
+#include <filesystem>
+
+#include "tests/support/MapText.h"
+
+namespace kestrel::test {
+
+TMapFrameDriver::TMapFrameDriver()
+    : GameFiles(CodePage(1252), FixedEnvironment({{"XDG_RUNTIME_DIR", (Dir / "run").string()}})),
+      FolderUnit(GameFiles),
+      Game(Dir / "Game") {
+  std::filesystem::create_directories(Dir / "run");
+  std::filesystem::create_directories(Dir / "Game");
+  GameFolder = (Dir / "Game").string() + "/";
+  Save = std::make_unique<TLcfgSaveData>(Fake.Services, &Links);
+}
+
+TMapFrameDriver::~TMapFrameDriver() {
+  Save.reset();
+  GameFolder.clear();
+}
+
+void TMapFrameDriver::Load() {
+  Fake.MapTree.Load();
+  Fake.DataBase.Load();
+  Save->Reset();
+}
+
+void TMapFrameDriver::StartOn(const std::vector<std::string>& rows, int32_t x, int32_t y, int32_t width,
+                              int32_t height, uint8_t scrollType) {
+  DrawMap(Game, 1, rows, width, height, scrollType);
+  Game.Write();
+  Load();
+  Enter(1, x, y);
+}
+
+void TMapFrameDriver::Enter(int32_t mapId, int32_t x, int32_t y) {
+  Party().MoveTo(mapId, x, y);
+  Map().EnterMap(true);
+}
+
+void TMapFrameDriver::RunFrame() {
+  TLcfgSystem& system = System();
+  system.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(system.FrameCount) + 1u);
+  Fake.Input.Update();
+  TLcfgMap& map = Map();
+  for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Updated = 0;
+  for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Update();
+  Fake.Draw.WaitFrame();
+}
+
+void TMapFrameDriver::RunFrames(int32_t count) {
+  for (int32_t i = 0; i < count; ++i) RunFrame();
+}
+
+}  // namespace kestrel::test

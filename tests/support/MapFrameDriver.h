@@ -1,0 +1,65 @@
+#pragma once
+// Runs the characters of a map frame by frame, headless: a game folder made with the writer in a
+// temporary folder, its database and map tree loaded into the fake services (virtual clock, scripted
+// input), and a save data whose links record.
+//
+//   TMapFrameDriver driver;
+//   driver.Game.AddMap(1).ScrollType = 2;
+//   driver.Game.Write();
+//   driver.Load();
+//   driver.Enter(1, 5, 5);
+//   driver.RunFrames(16);
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/Folders.h"
+#include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Party.h"
+#include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_System.h"
+#include "gamestate/SaveData.h"
+#include "platform/Files.h"
+#include "tests/support/FakeGameServices.h"
+#include "tests/support/GameFolderWriter.h"
+#include "tests/support/RecordingGameLinks.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel::test {
+
+class TMapFrameDriver {
+public:
+  // An empty game folder in force, the save data built on the fakes.
+  TMapFrameDriver();
+  ~TMapFrameDriver();
+  TMapFrameDriver(const TMapFrameDriver&) = delete;
+  TMapFrameDriver& operator=(const TMapFrameDriver&) = delete;
+
+  // Reads the database and the map tree that Game wrote, then resets the save data.
+  void Load();
+  // Map 1 drawn from the rows (see DrawMap), the game written and loaded, the party on (x, y) of it.
+  void StartOn(const std::vector<std::string>& rows, int32_t x, int32_t y, int32_t width = 20, int32_t height = 15,
+               uint8_t scrollType = 0);
+  // The party on (x, y) of the map, which is entered.
+  void Enter(int32_t mapId, int32_t x, int32_t y);
+  // One frame: the frame counter and the input advance, every character's Updated is cleared, then
+  // each character is updated in the map's order; the frame wait runs on the virtual clock.
+  void RunFrame();
+  void RunFrames(int32_t count);
+
+  TLcfgMap& Map() { return *Save->LcfgMap; }
+  TLcfgParty& Party() { return *Save->LcfgParty; }
+  TLcfgPartyInfo& PartyInfo() { return *Save->LcfgPartyInfo; }
+  TLcfgSystem& System() { return *Save->LcfgSystem; }
+
+  TempDir Dir;
+  Files GameFiles;
+  TFolderUnit FolderUnit;
+  TGameFolderWriter Game;
+  TFakeGameServices Fake;
+  TRecordingGameLinks Links;
+  std::unique_ptr<TLcfgSaveData> Save;
+};
+
+}  // namespace kestrel::test

@@ -1,0 +1,61 @@
+#pragma once
+// The installation job, run on a worker thread once the folder page is left: unpacks the payload
+// (resource 103) into the install folder, then records the installation in the registry, restores
+// saved games kept by an earlier uninstallation and installs the font (resource 107).
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "platform/Shell.h"
+#include "tools/installer/InstallerConfig.h"
+
+namespace kestrel {
+
+inline constexpr std::string_view kFontFileName = "Profont.fon";
+
+struct InstallJob {
+  std::filesystem::path InstallFolder;
+  InstallerSettings Settings;
+};
+
+struct InstallJobServices {
+  const Resources& Program;  // the installer's own resources
+  Registry& Store;
+  Shell& Desktop;
+};
+
+// What the job tells while it runs, on its own thread.
+class InstallListener {
+public:
+  virtual ~InstallListener() = default;
+  // Item index of count is in place.
+  virtual void ItemInstalled(int /*index*/, int /*count*/) {}
+  // The progress bar's step (0 to 20) changed.
+  virtual void ProgressChanged(int step) = 0;
+};
+
+// The job. False, with nothing recorded, no saved game copied and no font installed, when the
+// payload is missing or damaged or any item cannot be written (files already written stay).
+bool InstallThread(const InstallJob& job, const InstallJobServices& services, InstallListener& listener);
+
+struct InstallProgress {
+  int step = 0;
+  bool changed = false;  // differs from the step of the item before
+};
+// The bar's step after item index of count: floor(index x 100 / count x 0.2), 0.2 in single precision.
+InstallProgress UpdateInstallProgress(int index, int count);
+
+// The uninstall entry (display icon and name, install location, uninstaller) and "GameVersion" in
+// the machine's hive. Failures are silent.
+void WriteInstallRegistry(Registry& registry, const std::filesystem::path& installFolder,
+                          const InstallerSettings& settings);
+// Copies the saved games of the documents folder's "Skyforge" folder into the install folder, but
+// none over a save already there. Nothing happens without saves.
+void RestoreSaves(Shell& shell, const std::filesystem::path& installFolder);
+// Writes the font into the user's fonts folder as "Profont.fon", unless it is there already.
+// Failures are silent.
+void InstallFont(Shell& shell, std::span<const uint8_t> font);
+
+}  // namespace kestrel
