@@ -157,6 +157,7 @@ void TFormLcfGameMain::FormShow() {
   SaveData->Reset();
   LcfgSystem = SaveData->LcfgSystem.get();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
+  MessageWindow = std::make_unique<TLcfMessageWindow>(*SceneServices, PartyMessageLinks(*SaveData, IsTestPlay));
   const TSceneFactories& factories = services_.Scenes ? *services_.Scenes : GameSceneFactories();
   for (size_t id = 0; id < Scenes.size(); ++id) {
     if (factories[id]) Scenes[id] = factories[id](*SceneServices);
@@ -175,6 +176,7 @@ void TFormLcfGameMain::FormCloseQuery(bool& canClose) {
 void TFormLcfGameMain::FormDestroy() {
   CantorRelease();
   for (size_t id = Scenes.size(); id-- > 0;) Scenes[id].reset();
+  MessageWindow.reset();
   SceneServices.reset();
   LcfgSystem = nullptr;
   SaveData.reset();
@@ -213,6 +215,7 @@ void TFormLcfGameMain::ResetGame() {
   board.Brightness = 0;
   GameDraw->Present();
   SaveData->Reset();
+  MessageWindow->Hide();
   for (int32_t id = ssField; id < ssDebug; ++id) {
     if (TLcfScene* scene = SceneOf(id)) scene->Reset();
   }

@@ -4,6 +4,11 @@
 #include <charconv>
 #include <cstdio>
 
+#include "gamestate/LGD_Party.h"
+#include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/SaveData.h"
+#include "platform/Exception.h"
+
 namespace kestrel {
 
 namespace {
@@ -31,6 +36,20 @@ bool ToInteger(std::string_view text, int32_t& value) {
 }
 
 }  // namespace
+
+TMessageLinks PartyMessageLinks(TLcfgSaveData& save, bool testPlay) {
+  TMessageLinks links;
+  links.Gold = [&save] { return save.LcfgPartyInfo->Gold; };
+  links.PartyScreenY = [&save] { return save.LcfgParty->GetScreenY(); };
+  links.FirstMemberId = [&save] { return save.LcfgPartyInfo->GetMemberId(0); };
+  links.HeroName = [&save](int32_t id) {
+    const IPartyHero* hero = save.Links().FindHero(id);
+    if (hero == nullptr) throw Exception("Event script referenced a hero that does not exist.");
+    return hero->GetName();
+  };
+  links.TestPlay = testPlay;
+  return links;
+}
 
 TLcfMessageWindow::TLcfMessageWindow(TSceneServices& services, TMessageLinks links)
     : TLcfWindow(services), GoldWindow(services, links.Gold), links_(std::move(links)) {

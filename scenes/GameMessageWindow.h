@@ -25,6 +25,12 @@ struct TMessageLinks {
   bool TestPlay = false;
 };
 
+class TLcfgSaveData;
+
+// The links of the game's message box: the party's gold, its walker's screen y, its first member
+// and the live heroes' names of the save data; testPlay is the program's test-play flag.
+TMessageLinks PartyMessageLinks(TLcfgSaveData& save, bool testPlay);
+
 class TLcfMessageWindow : public TLcfWindow {
 public:
   static constexpr int32_t kMaxLines = 4;

@@ -343,6 +343,30 @@ TEST_F(GameMainTest, F12HeldThroughTheResetHoldsTheTitleBack) {
   EXPECT_EQ(std::count(run.SoundLog.begin(), run.SoundLog.end(), "CantorStopMusic()"), 3);
 }
 
+TEST_F(GameMainTest, TheResetHidesTheMessageBox) {
+  TKestrelHarness run(Program(), {"", "", "Window"});
+  std::vector<bool> shown;
+  int updates = 0;
+  auto title = [&](ScriptScene&) {
+    TLcfMessageWindow& box = *run.Game->MessageWindow;
+    shown.push_back(box.IsVisible());
+    if (++updates == 1) {
+      box.SetupMessage();
+      box.AddLine("Hello");
+    }
+  };
+  run.Scenes = Make({{ssTitle, title}});
+  run.Press(30, VK_F12);
+  run.CloseAt(60);
+  EXPECT_EQ(run.Run(), 0);
+  // Updates after waits 20-29 with the box up; the reset, then updates from wait 51 without it.
+  ASSERT_GE(shown.size(), 12u);
+  EXPECT_FALSE(shown[0]);
+  EXPECT_TRUE(shown[1]);
+  EXPECT_TRUE(shown[9]);
+  EXPECT_FALSE(shown.back());
+}
+
 TEST_F(GameMainTest, AnErrorIsShownWithTheGameTitleAndEndsTheGame) {
   test::WriteFileBytes(Folder() / "Kestrel.ini", "[Kestrel]\nFullPackageFlag=1\nGameTitle=Quest\n");
   struct Case {

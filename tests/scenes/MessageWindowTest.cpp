@@ -10,6 +10,7 @@
 #include "platform/Stream.h"
 #include "scenes/GameMessageWindow.h"
 #include "tests/scenes/WindowFixture.h"
+#include "tests/support/MapFrameDriver.h"
 #include "tests/support/RecordingGameWindow.h"
 
 namespace kestrel {
@@ -672,6 +673,42 @@ TEST_F(MessageWindowTest, AComposedBoxWithFaceTwoLinesTwoChoicesAndGold) {
   constexpr uint32_t kPinned = 0x5d930d2a;
   EXPECT_EQ(crc, kPinned) << std::hex << crc;
   if (crc != kPinned) DumpScreen("ComposedMessageBox");
+}
+
+TEST(MessageWindowLinks, TheGameBoxReadsGoldPlaceAndNamesFromTheSaveData) {
+  test::TMapFrameDriver driver;
+  driver.StartOn({}, 5, 2);
+  TSceneServices services{driver.Fake.Services, driver.System(), nullptr};
+  TLcfMessageWindow box(services, PartyMessageLinks(*driver.Save, false));
+  driver.System().SceneState = ssField;
+  driver.System().MessagePosition = 0;
+  driver.PartyInfo().Gold = 777;
+  test::TFakeHero alex(4), bea(7);
+  alex.Name = "Alex";
+  bea.Name = "Bea";
+  driver.Links.Heroes = {{4, &alex}, {7, &bea}};
+  while (driver.PartyInfo().MemberCount > 0) driver.PartyInfo().RemoveMember(driver.PartyInfo().GetMemberId(0));
+  driver.PartyInfo().AddMember(7);
+  driver.PartyInfo().AddMember(4);
+
+  // The party near the top sends the box to the bottom, near the bottom to the top.
+  ASSERT_LE(driver.Party().GetScreenY(), 112);
+  box.SetupMessage();
+  EXPECT_EQ(box.Y, 160);
+  driver.Party().SetPosition(5, 12);
+  ASSERT_GT(driver.Party().GetScreenY(), 151);
+  box.Hide();
+  box.SetupMessage();
+  EXPECT_EQ(box.Y, 0);
+
+  box.AddLine("\\N[0] and \\N[4]");
+  EXPECT_EQ(box.Lines.back(), "Bea and Alex");
+  EXPECT_THROW(box.AddLine("\\N[5]"), Exception);
+  const TMessageLinks links = PartyMessageLinks(*driver.Save, true);
+  EXPECT_EQ(links.Gold(), 777);
+  EXPECT_EQ(links.FirstMemberId(), 7);
+  EXPECT_EQ(links.PartyScreenY(), driver.Party().GetScreenY());
+  EXPECT_TRUE(links.TestPlay);
 }
 
 }  // namespace
