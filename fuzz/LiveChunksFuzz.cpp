@@ -1,14 +1,16 @@
 // Loads a save chunk body from arbitrary bytes, the first byte picking the object: the party (a map
-// character), a map event instance, the map state or the party inventory. What loads must be in range
-// and save, load and save the same bytes; then the map runs a few frames with it.
+// character), a map event instance, the map state, the party inventory or the heroes. What loads must
+// be in range and save, load and save the same bytes; then the map runs a few frames with it.
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/SaveData.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
@@ -26,7 +28,13 @@ struct Setting {
   Setting() {
     test::DrawMap(driver.Game, 1, {"..#..", ".1#2.", "....3", "###.."}, 20, 15, 2);
     driver.Game.AddFile("CharSet/Walker.png", test::SolidPicture(288, 256, 1));
-    for (int32_t id = 1; id <= 4; ++id) driver.Game.Database.LcfPlayer.GetOrCreate(id);
+    TLcfDataBase& db = driver.Game.Database;
+    for (int32_t id = 1; id <= 4; ++id) db.LcfPlayer.GetOrCreate(id);
+    // The ids the heroes' seeds use: conditions, skills, items, classes.
+    for (int32_t id = 1; id <= 6; ++id) db.LcfStatus.GetOrCreate(id);
+    for (int32_t id = 1; id <= 5; ++id) db.LcfSkill.GetOrCreate(id);
+    for (int32_t id = 1; id <= 11; ++id) db.LcfItem.GetOrCreate(id)->Type = static_cast<uint8_t>(id % 6);
+    for (int32_t id = 1; id <= 2; ++id) db.LcfJob.GetOrCreate(id);
     driver.Game.Write();
     driver.Load();
   }
@@ -41,32 +49,47 @@ std::unique_ptr<TLcfgSaveData> Fresh(test::TMapFrameDriver& driver) {
   return save;
 }
 
-TCatalogBaseItem& Pick(TLcfgSaveData& save, uint8_t which) {
-  switch (which % 4) {
+constexpr uint8_t kObjects = 5;
+
+// The object of a chunk body: a record or the heroes' catalog.
+struct Target {
+  std::function<void(TStream&)> Load;
+  std::function<void(TStream&)> Save;
+};
+
+template <class T>
+Target TargetOf(T& object) {
+  return {[&object](TStream& s) { object.LoadFromStream(s); }, [&object](TStream& s) { object.SaveToStream(s); }};
+}
+
+Target Pick(TLcfgSaveData& save, uint8_t which) {
+  switch (which % kObjects) {
     case 0:
-      return *save.LcfgParty;
+      return TargetOf(*save.LcfgParty);
     case 1:
-      return *save.LcfgMap->Events.Find(1);
+      return TargetOf(*save.LcfgMap->Events.Find(1));
     case 2:
-      return *save.LcfgMap;
+      return TargetOf(*save.LcfgMap);
+    case 3:
+      return TargetOf(*save.LcfgPartyInfo);
     default:
-      return *save.LcfgPartyInfo;
+      return TargetOf(*save.LcfgPlayer);
   }
 }
 
-bool TryLoad(TCatalogBaseItem& item, std::span<const uint8_t> bytes) {
+bool TryLoad(const Target& target, std::span<const uint8_t> bytes) {
   TSpanStream stream(bytes);
   try {
-    item.LoadFromStream(stream);
+    target.Load(stream);
     return true;
   } catch (const EReadError&) {
     return false;
   }
 }
 
-std::vector<uint8_t> Saved(const TCatalogBaseItem& item) {
+std::vector<uint8_t> Saved(const Target& target) {
   TMemoryStream out;
-  item.SaveToStream(out);
+  target.Save(out);
   return out.Bytes();
 }
 
@@ -92,6 +115,30 @@ void RequireInRange(const TLcfgPartyInfo& info) {
   Require(info.Timer2Frames >= 0 && info.Timer2Frames <= TLcfgPartyInfo::kMaxTimerFrames);
 }
 
+void RequireInRange(const TLcfgPlayer& heroes, const TLcfDataBase& db) {
+  Require(heroes.Count() == db.LcfPlayer.Count());
+  for (int32_t i = 0; i < heroes.Count(); ++i) {
+    const TLcfgPlayerItem& hero = *heroes.Items(i);
+    Require(db.LcfPlayer.Find(hero.ID) != nullptr);
+    Require(hero.GetLevel() >= 1 && hero.GetLevel() <= 99 && hero.GetExp() >= 0 && hero.GetExp() <= kMaxExp);
+    Require(hero.MaxHpBonus >= -9999 && hero.MaxHpBonus <= 9999);
+    for (int32_t bonus : {hero.MaxSpBonus, hero.AttackBonus, hero.DefenseBonus, hero.SpiritBonus, hero.AgilityBonus}) {
+      Require(bonus >= -999 && bonus <= 999);
+    }
+    Require(hero.Hp >= 0 && hero.Hp <= hero.GetMaxHp() && hero.Sp >= 0 && hero.Sp <= hero.GetMaxSp());
+    Require(hero.Skills.size() == static_cast<size_t>(hero.SkillCount));
+    for (size_t k = 0; k < hero.Skills.size(); ++k) {
+      Require(db.LcfSkill.Find(hero.Skills[k]) != nullptr && (k == 0 || hero.Skills[k - 1] < hero.Skills[k]));
+    }
+    Require(hero.Conditions.size() == static_cast<size_t>(hero.ConditionCount));
+    Require(hero.ConditionCount <= db.LcfStatus.Count());
+    for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) {
+      Require(hero.GetEquipment(slot) == 0 || db.LcfItem.Find(hero.GetEquipment(slot)) != nullptr);
+    }
+    Require(hero.ClassId >= -1 && (hero.ClassId <= 0 || db.LcfJob.Find(hero.ClassId) != nullptr));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<TLcfgSaveData> first = Fresh(driver);
   if (!TryLoad(Pick(*first, which), body)) return 0;
-  switch (which % 4) {
+  switch (which % kObjects) {
     case 0:
       RequireInRange(*first->LcfgParty);
       break;
@@ -113,8 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
       for (int32_t i = 0; i < first->LcfgMap->Events.Count(); ++i) RequireInRange(*first->LcfgMap->Events.Items(i));
       break;
-    default:
+    case 3:
       RequireInRange(*first->LcfgPartyInfo);
+      break;
+    default:
+      RequireInRange(*first->LcfgPlayer, driver.Fake.DataBase);
       break;
   }
   const std::vector<uint8_t> once = Saved(Pick(*first, which));

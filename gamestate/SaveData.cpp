@@ -3,6 +3,7 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_System.h"
 
 namespace kestrel {
@@ -10,6 +11,7 @@ namespace kestrel {
 TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Services(services), links_(links) {
   LcfgSystem = std::make_unique<TLcfgSystem>(services);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
+  LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
   LcfgMap = std::make_unique<TLcfgMap>(*this);
 }
@@ -18,6 +20,7 @@ TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
   LcfgMap.reset();
   LcfgPartyInfo.reset();
+  LcfgPlayer.reset();
   LcfgParty.reset();
   LcfgSystem.reset();
 }
@@ -25,8 +28,11 @@ TLcfgSaveData::~TLcfgSaveData() {
 void TLcfgSaveData::Reset() {
   LcfgSystem->Initialize();
   LcfgParty->Initialize();
+  LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
   LcfgMap->Initialize();
 }
+
+IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
 
 }  // namespace kestrel

@@ -7,24 +7,26 @@
 
 #include "gamestate/GameLinks.h"
 #include "gamestate/GameServices.h"
+#include "gamestate/SceneHooks.h"
 
 namespace kestrel {
 
 class TLcfgSystem;
 class TLcfgParty;
+class TLcfgPlayer;
 class TLcfgPartyInfo;
 class TLcfgMap;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, party, party info, map. links (not owned) answers in
-  // place of the save data's own links, for tests; nullptr: the save data answers.
+  // Creates the live objects in order: system, party, heroes, party info, map. links (not owned)
+  // answers in place of the save data's own links, for tests; nullptr: the save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
-  // Initialize of every object, in order: system, party, party info, map.
+  // Every object reset, in order: system, party, heroes (one per database hero), party info, map.
   void Reset();
 
   // The links the live objects call.
@@ -49,12 +51,16 @@ public:
   TLcfgCharacter* GetVehicle(int32_t) override { return nullptr; }
   int32_t TeleportTargetCount() const override { return 1; }
   int32_t EscapeMapId() const override { return 0; }
-  IPartyHero* FindHero(int32_t) override { return nullptr; }
+  // The live hero.
+  IPartyHero* FindHero(int32_t heroId) override;
 
   TGameServices& Services;
+  // The battle scene and the enemy troop plug themselves in here.
+  TSceneHooks Hooks;
   // In creation order; freed in reverse.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
   std::unique_ptr<TLcfgParty> LcfgParty;
+  std::unique_ptr<TLcfgPlayer> LcfgPlayer;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
   std::unique_ptr<TLcfgMap> LcfgMap;
 
