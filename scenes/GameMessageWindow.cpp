@@ -6,6 +6,7 @@
 
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/SaveData.h"
 #include "platform/Exception.h"
 
@@ -42,11 +43,7 @@ TMessageLinks PartyMessageLinks(TLcfgSaveData& save, bool testPlay) {
   links.Gold = [&save] { return save.LcfgPartyInfo->Gold; };
   links.PartyScreenY = [&save] { return save.LcfgParty->GetScreenY(); };
   links.FirstMemberId = [&save] { return save.LcfgPartyInfo->GetMemberId(0); };
-  links.HeroName = [&save](int32_t id) {
-    const IPartyHero* hero = save.Links().FindHero(id);
-    if (hero == nullptr) throw Exception("Event script referenced a hero that does not exist.");
-    return hero->GetName();
-  };
+  links.HeroName = [&save](int32_t id) { return save.LcfgPlayer->GetHero(id)->GetName(); };
   links.TestPlay = testPlay;
   return links;
 }

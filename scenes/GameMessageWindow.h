@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gamestate/ResultCell.h"
+#include "gamestate/SceneHooks.h"
 #include "scenes/GameWindows.h"
 #include "scenes/GameWindowsSimple.h"
 
@@ -31,7 +32,8 @@ class TLcfgSaveData;
 // and the live heroes' names of the save data; testPlay is the program's test-play flag.
 TMessageLinks PartyMessageLinks(TLcfgSaveData& save, bool testPlay);
 
-class TLcfMessageWindow : public TLcfWindow {
+// The event interpreters fill it and wait on it through IMessageWindow.
+class TLcfMessageWindow : public TLcfWindow, public IMessageWindow {
 public:
   static constexpr int32_t kMaxLines = 4;
   static constexpr int32_t kMaxNumberDigits = 9;
@@ -41,18 +43,18 @@ public:
   ~TLcfMessageWindow() override;
 
   // The 320 x 80 box for a new message.
-  void SetupMessage();
+  void SetupMessage() override;
   // A 320 x 32 one-line box at the top (battle).
-  void SetupBanner();
+  void SetupBanner() override;
   // A bracketed number at pos: the last prefix of the bracket's bytes that converted to a 32-bit
   // integer, with pos after the "]" (or at the end without one); -1 without one, pos unchanged
   // without a "[".
   static int32_t ParseNumberParam(std::string_view text, size_t& pos);
   // Expands "\V[n]", "\_" and then "\N[n]"; a fifth line is dropped.
-  void AddLine(std::string_view text);
+  void AddLine(std::string_view text) override;
   // A choice line, counted only when its line was added.
-  void AddChoice(std::string_view text);
-  int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
+  void AddChoice(std::string_view text) override;
+  int32_t LineCount() const override { return static_cast<int32_t>(Lines.size()); }
   void ShowGoldWindow();
   // Up and down turn the digit under the cursor.
   void UpdateNumberInput();
@@ -62,6 +64,25 @@ public:
   void Close() override;
   void Update() override;
   void Draw() override;
+
+  // The box as the interpreters see it.
+  bool IsVisible() const override { return TLcfWindow::IsVisible(); }
+  bool IsClosing() const override { return IsVisible() && CloseStep > 0; }
+  bool GetStayOpen() const override { return StayOpen; }
+  int32_t GetCancelChoice() const override { return CancelChoice; }
+  void SetCancelChoice(int32_t value) override { CancelChoice = value; }
+  TResultCell GetResult() const override { return Result; }
+  void SetResult(const TResultCell& cell) override { Result = cell; }
+  int32_t GetNumberDigits() const override { return NumberDigits; }
+  void SetNumberDigits(int32_t value) override { NumberDigits = value; }
+  int32_t GetNumberVariable() const override { return NumberVariable; }
+  void SetNumberVariable(int32_t value) override { NumberVariable = value; }
+  int32_t GetNumberValue() const override { return NumberValue; }
+  void SetNumberValue(int32_t value) override { NumberValue = value; }
+  bool GetPriceCheck() const override { return PriceCheck; }
+  void SetPriceCheck(bool value) override { PriceCheck = value; }
+  int32_t GetPrice() const override { return Price; }
+  void SetPrice(int32_t value) override { Price = value; }
 
   TLcfGoldWindow GoldWindow;
   std::vector<std::string> Lines;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gamestate/LGD_Player.h"
 #include "graphics/LumenPng.h"
 #include "platform/Exception.h"
 #include "platform/Stream.h"
@@ -675,18 +676,17 @@ TEST_F(MessageWindowTest, AComposedBoxWithFaceTwoLinesTwoChoicesAndGold) {
   if (crc != kPinned) DumpScreen("ComposedMessageBox");
 }
 
-TEST(MessageWindowLinks, TheGameBoxReadsGoldPlaceAndNamesFromTheSaveData) {
+TEST(MessageWindowLinks, TheGameBoxReadsGoldPlaceAndLiveHeroNamesFromTheSaveData) {
   test::TMapFrameDriver driver;
+  for (int32_t id = 1; id <= 7; ++id) driver.Game.Database.LcfPlayer.GetOrCreate(id);
+  driver.Game.Database.LcfPlayer.Find(4)->Name = "Alex";
+  driver.Game.Database.LcfPlayer.Find(7)->Name = "Bea";
   driver.StartOn({}, 5, 2);
   TSceneServices services{driver.Fake.Services, driver.System(), nullptr};
   TLcfMessageWindow box(services, PartyMessageLinks(*driver.Save, false));
   driver.System().SceneState = ssField;
   driver.System().MessagePosition = 0;
   driver.PartyInfo().Gold = 777;
-  test::TFakeHero alex(4), bea(7);
-  alex.Name = "Alex";
-  bea.Name = "Bea";
-  driver.Links.Heroes = {{4, &alex}, {7, &bea}};
   while (driver.PartyInfo().MemberCount > 0) driver.PartyInfo().RemoveMember(driver.PartyInfo().GetMemberId(0));
   driver.PartyInfo().AddMember(7);
   driver.PartyInfo().AddMember(4);
@@ -701,12 +701,17 @@ TEST(MessageWindowLinks, TheGameBoxReadsGoldPlaceAndNamesFromTheSaveData) {
   box.SetupMessage();
   EXPECT_EQ(box.Y, 0);
 
+  // Names are the live heroes' own, renamed or not.
+  driver.Save->LcfgPlayer->GetHero(4)->SetName("Alexis");
   box.AddLine("\\N[0] and \\N[4]");
-  EXPECT_EQ(box.Lines.back(), "Bea and Alex");
-  EXPECT_THROW(box.AddLine("\\N[5]"), Exception);
+  EXPECT_EQ(box.Lines.back(), "Bea and Alexis");
+  EXPECT_EQ(ErrorOf([&] { box.AddLine("\\N[8]"); }), "Event script referenced a hero that does not exist.");
+  while (driver.PartyInfo().MemberCount > 0) driver.PartyInfo().RemoveMember(driver.PartyInfo().GetMemberId(0));
+  EXPECT_EQ(ErrorOf([&] { box.AddLine("\\N[0]"); }), "Event script referenced a hero that does not exist.");
+  EXPECT_EQ(box.LineCount(), 1);
+
   const TMessageLinks links = PartyMessageLinks(*driver.Save, true);
   EXPECT_EQ(links.Gold(), 777);
-  EXPECT_EQ(links.FirstMemberId(), 7);
   EXPECT_EQ(links.PartyScreenY(), driver.Party().GetScreenY());
   EXPECT_TRUE(links.TestPlay);
 }
