@@ -343,16 +343,24 @@ TEST_F(GameMainTest, F12HeldThroughTheResetHoldsTheTitleBack) {
   EXPECT_EQ(std::count(run.SoundLog.begin(), run.SoundLog.end(), "CantorStopMusic()"), 3);
 }
 
-TEST_F(GameMainTest, TheResetHidesTheMessageBox) {
+TEST_F(GameMainTest, TheSaveDataReachesTheGameBoxAndTheResetEmptiesPoolAndBox) {
   TKestrelHarness run(Program(), {"", "", "Window"});
   std::vector<bool> shown;
+  std::vector<int32_t> pooled;
   int updates = 0;
   auto title = [&](ScriptScene&) {
     TLcfMessageWindow& box = *run.Game->MessageWindow;
+    TLcfMessagePool& pool = *run.Game->MessagePool;
     shown.push_back(box.IsVisible());
+    pooled.push_back(pool.Count());
     if (++updates == 1) {
-      box.SetupMessage();
-      box.AddLine("Hello");
+      // As the interpreters do: through the save data's hook.
+      ASSERT_EQ(&run.Game->SaveData->Hooks.Message(), static_cast<IMessageWindow*>(&box));
+      pool.Add("Hello");
+      pool.Add("");
+      pool.Add("Left for the next page");
+      EXPECT_TRUE(ShowPoolPage(pool, run.Game->SaveData->Hooks.Message()));
+      EXPECT_EQ(box.Lines, std::vector<std::string>{"Hello"});
     }
   };
   run.Scenes = Make({{ssTitle, title}});
@@ -364,7 +372,9 @@ TEST_F(GameMainTest, TheResetHidesTheMessageBox) {
   EXPECT_FALSE(shown[0]);
   EXPECT_TRUE(shown[1]);
   EXPECT_TRUE(shown[9]);
+  EXPECT_EQ(pooled[9], 1);
   EXPECT_FALSE(shown.back());
+  EXPECT_EQ(pooled.back(), 0);
 }
 
 TEST_F(GameMainTest, AnErrorIsShownWithTheGameTitleAndEndsTheGame) {

@@ -504,6 +504,76 @@ TEST_F(MessageWindowTest, AResultCellWhoseOwnerIsGoneIsNotWritten) {
   EXPECT_EQ(box->CloseStep, 1);
 }
 
+TEST_F(MessageWindowTest, TheInterpretersDriveTheBoxThroughItsHook) {
+  auto states = std::make_shared<std::vector<uint8_t>>();
+  auto owned = MapBox();
+  owned->Hide();
+  IMessageWindow& box = *owned;
+  EXPECT_FALSE(box.IsVisible());
+  EXPECT_FALSE(box.GetStayOpen());
+  box.SetupMessage();
+  EXPECT_TRUE(box.IsVisible());
+  EXPECT_FALSE(box.IsClosing());
+  EXPECT_TRUE(box.GetStayOpen());
+  box.AddLine("Pay 30?");
+  box.AddChoice("Yes");
+  box.AddChoice("No");
+  EXPECT_EQ(box.LineCount(), 3);
+  box.SetCancelChoice(2);
+  box.SetResult(TResultCell(states, 1));
+  box.SetPriceCheck(true);
+  box.SetPrice(30);
+  EXPECT_EQ(owned->CancelChoice, 2);
+  EXPECT_TRUE(owned->PriceCheck);
+  EXPECT_EQ(owned->Price, 30);
+  EXPECT_EQ(box.GetCancelChoice(), 2);
+  EXPECT_TRUE(box.GetPriceCheck());
+  EXPECT_EQ(box.GetPrice(), 30);
+  gold_ = 29;
+  Keys(0);
+  owned->TypeAll();
+  for (int i = 0; i < 8; ++i) owned->Step();
+  Keys(kDecision);
+  owned->Step();
+  EXPECT_FALSE(box.IsClosing());
+  Keys(kCancel);
+  owned->Step();
+  EXPECT_EQ(box.GetResult().Read(), 1);
+  EXPECT_EQ(*states, (std::vector<uint8_t>{255, 1}));
+  // Closing, it stays visible for seven updates.
+  for (int step = 1; step <= 7; ++step) {
+    EXPECT_TRUE(box.IsVisible()) << "step " << step;
+    EXPECT_TRUE(box.IsClosing()) << "step " << step;
+    Keys(0);
+    owned->Step();
+  }
+  EXPECT_FALSE(box.IsVisible());
+  EXPECT_FALSE(box.IsClosing());
+
+  // A number through the hook; a new message forgets the last one's settings.
+  box.SetupMessage();
+  EXPECT_EQ(box.GetCancelChoice(), 0);
+  EXPECT_EQ(box.GetResult().Read(), -1);
+  EXPECT_FALSE(box.GetPriceCheck());
+  box.AddLine("How many?");
+  box.SetNumberDigits(2);
+  box.SetNumberVariable(7);
+  box.SetNumberValue(42);
+  EXPECT_EQ(box.GetNumberDigits(), 2);
+  EXPECT_EQ(box.GetNumberVariable(), 7);
+  EXPECT_EQ(box.GetNumberValue(), 42);
+  owned->TypeAndWait();
+  Keys(kUp);
+  owned->Step();
+  Keys(kDecision);
+  owned->Step();
+  EXPECT_EQ(System().GetVariable(7), 52);
+  EXPECT_TRUE(box.IsClosing());
+  box.Hide();
+  EXPECT_FALSE(box.IsVisible());
+  EXPECT_FALSE(box.GetStayOpen());
+}
+
 // ---- placement, gold, closing
 
 TEST_F(MessageWindowTest, AutoMoveKeepsTheBoxAwayFromTheParty) {
