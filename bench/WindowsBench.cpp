@@ -21,6 +21,13 @@ struct Setting {
   Setting() : files(CodePage(1252), FixedEnvironment({})), unit(files) {
     GameFolder = folder.Path().string() + "/";
     system = std::make_unique<TLcfgSystem>(fake.Services);
+    // A System picture of varied indexes, so that frames, background, cursor and glyphs all draw.
+    TLumenSheet& picture = system->SystemGraphic->SystemSheet;
+    picture.SetSize(160, 80);
+    for (int32_t y = 0; y < 80; ++y) {
+      for (int32_t x = 0; x < 160; ++x) picture.GetScanLine(y)[x] = static_cast<uint8_t>(1 + (x * 7 + y * 3) % 254);
+    }
+    picture.UpdatePalette();
     system->SceneState = ssField;
     system->MessageAutoMove = 0;
     services = std::make_unique<TSceneServices>(TSceneServices{fake.Services, *system, nullptr});
