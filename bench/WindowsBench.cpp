@@ -6,22 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "database/Folders.h"
 #include "gamestate/LGD_System.h"
 #include "scenes/GameMessageWindow.h"
-#include "tests/support/FakeGameServices.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/WindowServices.h"
 
 using namespace kestrel;
 
 namespace {
 
-// Fake services over an empty game folder, on the map.
-struct Setting {
-  Setting() : files(CodePage(1252), FixedEnvironment({})), unit(files) {
-    GameFolder = folder.Path().string() + "/";
-    system = std::make_unique<TLcfgSystem>(fake.Services);
-    // A System picture of varied indexes, so that frames, background, cursor and glyphs all draw.
+// Windows on the map, over a System picture of varied indexes, so that frames, background, cursor
+// and glyphs all draw.
+struct Setting : test::TWindowServices {
+  Setting() {
     TLumenSheet& picture = system->SystemGraphic->SystemSheet;
     picture.SetSize(160, 80);
     for (int32_t y = 0; y < 80; ++y) {
@@ -30,15 +26,7 @@ struct Setting {
     picture.UpdatePalette();
     system->SceneState = ssField;
     system->MessageAutoMove = 0;
-    services = std::make_unique<TSceneServices>(TSceneServices{fake.Services, *system, nullptr});
   }
-  ~Setting() { GameFolder.clear(); }
-  test::TempDir folder;
-  Files files;
-  TFolderUnit unit;
-  test::TFakeGameServices fake;
-  std::unique_ptr<TLcfgSystem> system;
-  std::unique_ptr<TSceneServices> services;
 };
 
 // Items drawn as a name and a count, like the item window's.

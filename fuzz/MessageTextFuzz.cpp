@@ -8,12 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "database/Folders.h"
 #include "gamestate/LGD_System.h"
 #include "platform/Exception.h"
 #include "scenes/GameMessageWindow.h"
-#include "tests/support/FakeGameServices.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/WindowServices.h"
 
 using namespace kestrel;
 
@@ -25,29 +23,13 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-// A game's services on fakes in one code page, with an empty game folder.
-struct Setting {
-  explicit Setting(int codePage) : files(CodePage(1252), FixedEnvironment({})), unit(files) {
-    GameFolder = folder.Path().string() + "/";
-    fake.GameCodePage = CodePage(codePage);
-    system = std::make_unique<TLcfgSystem>(fake.Services);
-    services = std::make_unique<TSceneServices>(TSceneServices{fake.Services, *system, nullptr});
-  }
-  test::TempDir folder;
-  Files files;
-  TFolderUnit unit;
-  test::TFakeGameServices fake;
-  std::unique_ptr<TLcfgSystem> system;
-  std::unique_ptr<TSceneServices> services;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static Setting western(1252), japanese(932);
+  static test::TWindowServices western(1252), japanese(932);
   const uint8_t flags = data[0];
-  Setting& setting = (flags & 1) != 0 ? japanese : western;
+  test::TWindowServices& setting = (flags & 1) != 0 ? japanese : western;
   const bool instant = (flags & 2) != 0;
   TLcfgSystem& system = *setting.system;
   system.SceneState = (flags & 4) != 0 ? ssField : ssTitle;

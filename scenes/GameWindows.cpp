@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "gamestate/GameMath.h"
+
 namespace kestrel {
 
 namespace {
@@ -23,14 +25,9 @@ int64_t FloorDiv(int64_t value, int64_t divisor) {
   return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? q - 1 : q;
 }
 
-int32_t Saturate(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 // A rectangle from 64-bit corners, held to the 32-bit range (the sheets clip it further).
 TRect ClampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-  return Rect(Saturate(left), Saturate(top), Saturate(right), Saturate(bottom));
+  return Rect(Saturate32(left), Saturate32(top), Saturate32(right), Saturate32(bottom));
 }
 
 // An exact copy of every pixel, index 0 included, between sheets of one size.
@@ -234,7 +231,7 @@ void TLcfWindow::ComposeContents() {
   const int64_t e = std::min(ring - c, visible);
   FrameSheet.Draw(0, MarginTop, ClampedRect(0, c + MarginTop, Width, c + MarginTop + e), ContentsSheet);
   if (visible > e) {
-    FrameSheet.Draw(0, Saturate(MarginTop + e), ClampedRect(0, MarginTop, Width, MarginTop + visible - e),
+    FrameSheet.Draw(0, Saturate32(MarginTop + e), ClampedRect(0, MarginTop, Width, MarginTop + visible - e),
                     ContentsSheet);
   }
 }
@@ -248,10 +245,10 @@ void TLcfWindow::MoveCursor() {
   if (Columns > 1) {
     if (pressed(ibDown) &&
         (Index < ItemCount - columns || int64_t{columns} * (int64_t{TopRow} + VisibleRows) < ItemCount)) {
-      Index = Saturate(std::min<int64_t>(int64_t{ItemCount} - 1, int64_t{Index} + columns));
+      Index = Saturate32(std::min<int64_t>(int64_t{ItemCount} - 1, int64_t{Index} + columns));
     }
     if (pressed(ibUp) && Index >= columns) Index = std::max(0, Index - columns);
-    if (pressed(ibRight)) Index = Saturate(std::min<int64_t>(int64_t{ItemCount} - 1, int64_t{Index} + 1));
+    if (pressed(ibRight)) Index = Saturate32(std::min<int64_t>(int64_t{ItemCount} - 1, int64_t{Index} + 1));
     if (pressed(ibLeft)) Index = std::max(0, Index - 1);
   } else if (CustomInput) {
     HandleCustomInput();
@@ -364,10 +361,10 @@ void TLcfWindow::Draw() {
 
 void TLcfWindow::DrawScrollArrows() {
   if ((FrameCounter / kArrowFrames) % 2 != 0) return;
-  const int32_t x = Saturate(int64_t{X} + Width / 2 - 8);
+  const int32_t x = Saturate32(int64_t{X} + Width / 2 - 8);
   if (TopRow > 0) Graphic().DrawUpArrow(x, Y);
   if ((int64_t{TopRow} + VisibleRows) * ColumnCount() < ItemCount) {
-    Graphic().DrawDownArrow(x, Saturate(int64_t{Y} + Height - 8));
+    Graphic().DrawDownArrow(x, Saturate32(int64_t{Y} + Height - 8));
   }
 }
 
