@@ -241,6 +241,30 @@ TEST_F(ListWindowsTest, ItemsShowNameCountAndWhetherTheyCanBeUsedNow) {
   EXPECT_FALSE(battle.CanSelect(battle.CurrentItemId()));
 }
 
+TEST_F(ListWindowsTest, EntriesTheDatabaseLostDrawAsEmptyAndUnusable) {
+  Start(ssMenu);
+  Party().AddItem(kPotion, 1);
+  Party().AddItem(40, 2);
+  Recording<TLcfItemWindow> items(Scene(), *save_);
+  items.Setup(0);
+  EXPECT_EQ(items.Texts, (std::vector<DrawnText>{{8, 8, 0, "Potion"}, {128, 8, 0, ":  1"}, {168, 8, 3, ""},
+                                                 {288, 8, 3, ":  2"}}));
+  items.SetIndex(1);
+  items.Update();
+  EXPECT_EQ(items.CurrentItemId(), 40);
+  EXPECT_EQ(items.Help.Text, "");
+
+  Hero().Skills.insert(Hero().Skills.begin() + 1, 40);
+  Recording<TLcfSkillWindow> skills(Scene(), *save_);
+  skills.Setup(1, 0);
+  EXPECT_EQ(skills.SkillAt(1), nullptr);
+  std::vector<std::string> names;
+  for (const DrawnText& t : skills.Texts) {
+    if (t.text[0] != '-') names.push_back(t.text);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Fire", "Blade", "Bolt", "Kick", "Light"}));
+}
+
 // ---- skills
 
 TEST_F(ListWindowsTest, SkillCostsAreFixedOrAShareOfMaxSpAndHalvedByEquipment) {
