@@ -315,7 +315,6 @@ void TLcfgScreen::DrawWeather() {
   const int32_t last = kFirstBlowingParticle + strength * 64 + 124;
   for (int32_t n = kFirstBlowingParticle; n <= last; ++n) {
     const TWeatherParticle& p = Particles[static_cast<size_t>(n - 1)];
-    if (p.Life <= 0) continue;
     LayerSheet.Opacity = std::min(255, p.Alpha);
     board.Draw(At(int64_t{p.X} + ShakeX), At(int64_t{p.Y} + ShakeY), LayerSheet, Bounds(n % 4, kTile, 1, 2));
   }

@@ -270,6 +270,14 @@ TEST_F(PictureTest, SplitHalvesDrawEachHalfWithItsOwnTransparency) {
     EXPECT_EQ(picture.UpperSheet.Opacity, c.upperOpacity);
     EXPECT_EQ(picture.LowerSheet.Opacity, c.lowerOpacity);
   }
+  // Zoomed 150 %, both halves are drawn about the centre: 30 x 15 from (85, 42.5).
+  ShowHalves(1, 150, true, 0, 60);
+  Drawn(Picture(1));
+  EXPECT_EQ(Pixel(board, 88, 44), kRed);
+  EXPECT_EQ(Pixel(board, 88, 55), Blend(kGreen, 0, 102));
+  EXPECT_EQ(Pixel(board, 114, 57), Blend(kGreen, 0, 102));
+  for (const auto& [x, y] : {std::pair{85, 50}, {115, 50}, {100, 58}, {100, 41}}) EXPECT_EQ(Pixel(board, x, y), 0) << x << " " << y;
+
   // Each sheet keeps one half.
   const TLcfgPictureItem& picture = Picture(1);
   EXPECT_EQ(picture.UpperSheet.GetScanLine(4)[5], 1);

@@ -372,6 +372,14 @@ TEST_F(ScreenTest, RainAndSnowDrawTheirFirstParticlesOnAGridOfCopies) {
   for (const auto& [x, y] : {std::pair{40, 30}, {41, 30}, {40, 31}, {41, 31}}) EXPECT_EQ(Pixel(board, x, y), flake);
   EXPECT_EQ(Pixel(board, 42, 30), 0);
   EXPECT_EQ(Pixel(board, 80, 30), 0) << "particle 21 is past strength 0's count";
+  // Strength 2: 100 flakes; Life 30 x 9 is past 255, drawn opaque; Life past 30 is not drawn.
+  screen.SetWeather(kWeatherSnow, 2);
+  screen.Particles[99] = {31, 120, 30, 0};
+  board.Clear();
+  screen.DrawWeather();
+  EXPECT_EQ(Pixel(board, 81, 31), kWhite);
+  EXPECT_EQ(Pixel(board, 41, 31), kWhite);
+  EXPECT_EQ(Pixel(board, 120, 30), 0);
 }
 
 TEST_F(ScreenTest, LayeredWeatherCoversTheWholeScreenAtEveryDriftAndBob) {
@@ -411,24 +419,32 @@ TEST_F(ScreenTest, LayeredWeatherCoversTheWholeScreenAtEveryDriftAndBob) {
 TEST_F(ScreenTest, BlowingParticlesAreDotsOfTheirColourUpToTheStrengthsCount) {
   TLcfgScreen& screen = Screen();
   TLumenBoard& board = driver_.Board();
-  screen.SetWeather(kWeatherBlowing, 0);
-  screen.LayerOpacity1 = screen.LayerOpacity2 = 0;
-  for (int32_t n = 3; n <= 255; ++n) screen.Particles[static_cast<size_t>(n - 1)] = {5, (n % 64) * 5, (n / 64) * 40, 300};
-  screen.Particles[6].Alpha = 100;   // particle 7
-  screen.Particles[10].Life = 0;     // particle 11
-  board.Clear();
-  screen.DrawWeather();
   const uint16_t colors[4] = {Color565(255, 240, 255), Color565(255, 32, 255), Color565(255, 32, 180),
                               Color565(255, 32, 32)};
-  for (const int32_t n : {3, 4, 5, 6, 64, 127}) {
-    const TWeatherParticle& p = screen.Particles[static_cast<size_t>(n - 1)];
-    EXPECT_EQ(Pixel(board, p.X, p.Y), colors[n % 4]) << n;
-    EXPECT_EQ(Pixel(board, p.X, p.Y + 1), colors[n % 4]) << n;
-    EXPECT_EQ(Pixel(board, p.X + 1, p.Y), 0) << n;
+  // Particle n sits at ((n mod 64) x 5, (n div 64) x 40).
+  auto at = [](int32_t n) { return std::pair{(n % 64) * 5, (n / 64) * 40}; };
+  const struct {
+    int32_t strength, last;
+  } cases[] = {{0, 127}, {1, 191}, {2, 255}};
+  for (const auto& c : cases) {
+    screen.SetWeather(kWeatherBlowing, c.strength);
+    screen.LayerOpacity1 = screen.LayerOpacity2 = 0;
+    for (int32_t n = 3; n <= 255; ++n) screen.Particles[static_cast<size_t>(n - 1)] = {5, at(n).first, at(n).second, 300};
+    screen.Particles[6].Alpha = 100;  // particle 7
+    screen.Particles[10].Life = 0;    // particle 11: drawn all the same, where it stopped
+    board.Clear();
+    screen.DrawWeather();
+    for (const int32_t n : {3, 4, 5, 6, 11, 64, c.last}) {
+      const auto [x, y] = at(n);
+      EXPECT_EQ(Pixel(board, x, y), colors[n % 4]) << n << " at strength " << c.strength;
+      EXPECT_EQ(Pixel(board, x, y + 1), colors[n % 4]) << n;
+      EXPECT_EQ(Pixel(board, x + 1, y), 0) << n;
+    }
+    EXPECT_EQ(Pixel(board, at(7).first, at(7).second), Blend(colors[3], 0, 100));
+    if (c.last < 255) {
+      EXPECT_EQ(Pixel(board, at(c.last + 1).first, at(c.last + 1).second), 0) << "past the count of " << c.strength;
+    }
   }
-  EXPECT_EQ(Pixel(board, 7 * 5, 0), Blend(colors[3], 0, 100));
-  EXPECT_EQ(Pixel(board, 11 * 5, 0), 0) << "a dead particle is not drawn";
-  EXPECT_EQ(Pixel(board, 128 % 64 * 5, 80), 0) << "particle 128 is past strength 0's count";
 }
 
 // ---- the map's battle animation
