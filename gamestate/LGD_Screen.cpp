@@ -50,7 +50,9 @@ TLcfgScreen::TLcfgScreen(TLcfgSaveData& save) : save_(save) {
     }
   }
   for (int32_t row = kTile; row < kTile + 2; ++row) {
-    for (uint8_t column = 0; column < 4; ++column) LayerSheet.GetScanLine(row)[column] = static_cast<uint8_t>(4 + column);
+    for (int32_t column = 0; column < 4; ++column) {
+      LayerSheet.GetScanLine(row)[column] = static_cast<uint8_t>(4 + column);
+    }
   }
   LayerSheet.UpdatePalette();
   TLcfgScreen::Initialize();
@@ -287,7 +289,8 @@ void TLcfgScreen::DrawWeather() {
   if (WeatherKind == kWeatherRain || WeatherKind == kWeatherSnow) {
     const bool rain = WeatherKind == kWeatherRain;
     const int32_t longest = rain ? 12 : 30;
-    const TRect piece = rain ? Bounds(0, 0, kStreakWidth, kStreakHeight) : Bounds(0, kStreakHeight, kFlakeSize, kFlakeSize);
+    const TRect piece =
+        rain ? Bounds(0, 0, kStreakWidth, kStreakHeight) : Bounds(0, kStreakHeight, kFlakeSize, kFlakeSize);
     ApplyColors(StreakSheet.ColorControl2, true);
     const int64_t baseX = int64_t{ScrollX} / 16 + ShakeX;
     const int64_t baseY = int64_t{ScrollY} / 16 + ShakeY;

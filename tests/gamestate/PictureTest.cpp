@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -14,6 +13,7 @@
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Screen.h"
 #include "graphics/LumenPng.h"
+#include "tests/support/BoardPixels.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
@@ -21,25 +21,13 @@
 namespace kestrel {
 namespace {
 
+using test::Blend565;
+using test::BoardPixel;
+using test::Rgb565;
 using test::TMapFrameDriver;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-uint16_t Pixel(const TLumenBoard& board, int32_t x, int32_t y) { return board.GetScanLine(y)[x]; }
-
-uint16_t Color565(int red, int green, int blue) {
-  return static_cast<uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
-}
-
-uint16_t Blend(uint16_t source, uint16_t dest, int32_t opacity) {
-  auto mix = [&](int shift, int mask) {
-    const int s = (source >> shift) & mask;
-    const int d = (dest >> shift) & mask;
-    return ((s * (opacity + 1) + d * (256 - opacity)) >> 8) << shift;
-  };
-  return static_cast<uint16_t>(mix(11, 31) | mix(5, 63) | mix(0, 31));
-}
 
 // An 8-bit PNG: palette entries 0 blue, 1 red, 2 green, 3 gray; pixel (x, y) = index(x, y).
 std::vector<uint8_t> IndexedPng(int32_t width, int32_t height, const std::function<uint8_t(int32_t, int32_t)>& index) {
@@ -57,20 +45,9 @@ std::vector<uint8_t> IndexedPng(int32_t width, int32_t height, const std::functi
   return out.Bytes();
 }
 
-const uint16_t kBlue = Color565(0, 0, 255);
-const uint16_t kRed = Color565(255, 0, 0);
-const uint16_t kGreen = Color565(0, 255, 0);
-
-std::vector<uint8_t> SavedPictures(const TLcfgPicture& pictures) {
-  TMemoryStream out;
-  pictures.SaveToStream(out);
-  return out.Bytes();
-}
-
-void LoadPictures(TLcfgPicture& pictures, const std::vector<uint8_t>& bytes) {
-  TSpanStream stream(bytes);
-  pictures.LoadFromStream(stream);
-}
+const uint16_t kBlue = Rgb565(0, 0, 255);
+const uint16_t kRed = Rgb565(255, 0, 0);
+const uint16_t kGreen = Rgb565(0, 255, 0);
 
 // The stored form of some pictures: a count, then ID and chunk list of each.
 std::vector<uint8_t> PictureList(const std::vector<std::pair<int32_t, const TLcfgPictureItem*>>& pictures) {
@@ -189,8 +166,8 @@ TEST_F(PictureTest, ARotationSwitchedOffFinishesItsTurnAndStopsUpright) {
 
   // Upright again, it is drawn unturned.
   TLumenBoard& board = Drawn(picture);
-  EXPECT_EQ(Pixel(board, 91, 45), kRed);
-  EXPECT_EQ(Pixel(board, 91, 54), kGreen);
+  EXPECT_EQ(BoardPixel(board, 91, 45), kRed);
+  EXPECT_EQ(BoardPixel(board, 91, 54), kGreen);
 }
 
 TEST_F(PictureTest, ARippleAdvancesItsPhaseByteAndFadesOutWhenSwitchedOff) {
@@ -223,28 +200,28 @@ TEST_F(PictureTest, APictureIsCentredOnItsPositionWithItsZoomAndTheScreensShake)
   TLumenBoard& board = driver_.Board();
   TLcfgPictureItem& picture = ShowHalves();
   Drawn(picture);
-  EXPECT_EQ(Pixel(board, 90, 45), kBlue) << "index 0 is drawn without split halves";
-  EXPECT_EQ(Pixel(board, 91, 45), kRed);
-  EXPECT_EQ(Pixel(board, 109, 54), kGreen);
-  EXPECT_EQ(Pixel(board, 89, 45), 0);
-  EXPECT_EQ(Pixel(board, 110, 54), 0);
-  EXPECT_EQ(Pixel(board, 100, 55), 0);
+  EXPECT_EQ(BoardPixel(board, 90, 45), kBlue) << "index 0 is drawn without split halves";
+  EXPECT_EQ(BoardPixel(board, 91, 45), kRed);
+  EXPECT_EQ(BoardPixel(board, 109, 54), kGreen);
+  EXPECT_EQ(BoardPixel(board, 89, 45), 0);
+  EXPECT_EQ(BoardPixel(board, 110, 54), 0);
+  EXPECT_EQ(BoardPixel(board, 100, 55), 0);
 
   picture.Magnification = 200;
   driver_.Screen().ShakeX = 3;
   Drawn(picture);
-  EXPECT_EQ(Pixel(board, 83, 40), kBlue);
-  EXPECT_EQ(Pixel(board, 85, 40), kRed);
-  EXPECT_EQ(Pixel(board, 122, 59), kGreen);
-  EXPECT_EQ(Pixel(board, 82, 40), 0);
-  EXPECT_EQ(Pixel(board, 123, 59), 0);
-  EXPECT_EQ(Pixel(board, 100, 60), 0);
+  EXPECT_EQ(BoardPixel(board, 83, 40), kBlue);
+  EXPECT_EQ(BoardPixel(board, 85, 40), kRed);
+  EXPECT_EQ(BoardPixel(board, 122, 59), kGreen);
+  EXPECT_EQ(BoardPixel(board, 82, 40), 0);
+  EXPECT_EQ(BoardPixel(board, 123, 59), 0);
+  EXPECT_EQ(BoardPixel(board, 100, 60), 0);
 
   // A magnification at or below 0 draws nothing.
   for (const double magnification : {0.0, -10.0, kNaN, -kInf}) {
     picture.Magnification = magnification;
     Drawn(picture);
-    EXPECT_EQ(Pixel(board, 100, 50), 0) << magnification;
+    EXPECT_EQ(BoardPixel(board, 100, 50), 0) << magnification;
   }
 }
 
@@ -257,26 +234,28 @@ TEST_F(PictureTest, SplitHalvesDrawEachHalfWithItsOwnTransparency) {
   } cases[] = {
       {100, 0, 0, kGreen, 0, 255},  // only the lower half shows
       {0, 100, kRed, 0, 255, 0},
-      {50, 50, Blend(kRed, 0, 128), Blend(kGreen, 0, 128), 128, 128},  // 127.5 rounds to even
+      {50, 50, Blend565(kRed, 0, 128), Blend565(kGreen, 0, 128), 128, 128},  // 127.5 rounds to even
       {-50, 150, kRed, 0, 255, 0},                                     // held to 0..255
   };
   for (const auto& c : cases) {
     TLcfgPictureItem& picture = ShowHalves(1, 100, true, c.upper, c.lower);
     Drawn(picture);
-    EXPECT_EQ(Pixel(board, 95, 46), c.top) << c.upper << " " << c.lower;
-    EXPECT_EQ(Pixel(board, 95, 53), c.bottom) << c.upper << " " << c.lower;
-    EXPECT_EQ(Pixel(board, 90, 46), 0) << "index 0 is transparent with split halves";
-    EXPECT_EQ(Pixel(board, 90, 53), 0);
+    EXPECT_EQ(BoardPixel(board, 95, 46), c.top) << c.upper << " " << c.lower;
+    EXPECT_EQ(BoardPixel(board, 95, 53), c.bottom) << c.upper << " " << c.lower;
+    EXPECT_EQ(BoardPixel(board, 90, 46), 0) << "index 0 is transparent with split halves";
+    EXPECT_EQ(BoardPixel(board, 90, 53), 0);
     EXPECT_EQ(picture.UpperSheet.Opacity, c.upperOpacity);
     EXPECT_EQ(picture.LowerSheet.Opacity, c.lowerOpacity);
   }
   // Zoomed 150 %, both halves are drawn about the centre: 30 x 15 from (85, 42.5).
   ShowHalves(1, 150, true, 0, 60);
   Drawn(Picture(1));
-  EXPECT_EQ(Pixel(board, 88, 44), kRed);
-  EXPECT_EQ(Pixel(board, 88, 55), Blend(kGreen, 0, 102));
-  EXPECT_EQ(Pixel(board, 114, 57), Blend(kGreen, 0, 102));
-  for (const auto& [x, y] : {std::pair{85, 50}, {115, 50}, {100, 58}, {100, 41}}) EXPECT_EQ(Pixel(board, x, y), 0) << x << " " << y;
+  EXPECT_EQ(BoardPixel(board, 88, 44), kRed);
+  EXPECT_EQ(BoardPixel(board, 88, 55), Blend565(kGreen, 0, 102));
+  EXPECT_EQ(BoardPixel(board, 114, 57), Blend565(kGreen, 0, 102));
+  for (const auto& [x, y] : {std::pair{85, 50}, {115, 50}, {100, 58}, {100, 41}}) {
+    EXPECT_EQ(BoardPixel(board, x, y), 0) << x << " " << y;
+  }
 
   // Each sheet keeps one half.
   const TLcfgPictureItem& picture = Picture(1);
@@ -292,29 +271,29 @@ TEST_F(PictureTest, RotationAndRippleAtFixedAngles) {
   TLcfgPictureItem& picture = ShowHalves(1, 100, false, 0, 0, kPictureRotation, 0);
   picture.EffectAngle = 64 + 256 * 40;
   Drawn(picture);
-  EXPECT_EQ(Pixel(board, 103, 45), kRed);
-  EXPECT_EQ(Pixel(board, 98, 45), kGreen);
-  EXPECT_EQ(Pixel(board, 103, 40), kBlue);
-  EXPECT_EQ(Pixel(board, 91, 45), 0);
-  EXPECT_EQ(Pixel(board, 100, 61), 0);
+  EXPECT_EQ(BoardPixel(board, 103, 45), kRed);
+  EXPECT_EQ(BoardPixel(board, 98, 45), kGreen);
+  EXPECT_EQ(BoardPixel(board, 103, 40), kBlue);
+  EXPECT_EQ(BoardPixel(board, 91, 45), 0);
+  EXPECT_EQ(BoardPixel(board, 100, 61), 0);
   // Effect 0 with an angle left over is turned too.
   picture.Effect = kPictureNoEffect;
   Drawn(picture);
-  EXPECT_EQ(Pixel(board, 103, 45), kRed);
+  EXPECT_EQ(BoardPixel(board, 103, 45), kRed);
 
   // A ripple of strength 2 (amplitude 8) at phase 64: the first row moves 8 pixels right.
   picture.Show("Halves", 100, 50, false, 100, 0, 0, false, 100, 100, 100, 100, kPictureRipple, 2);
   picture.RipplePhase = 64 + 256;  // its low byte is the phase
   Drawn(picture);
-  EXPECT_EQ(Pixel(board, 97, 45), 0);
-  EXPECT_EQ(Pixel(board, 98, 45), kBlue);
-  EXPECT_EQ(Pixel(board, 117, 45), kRed);
-  EXPECT_EQ(Pixel(board, 118, 45), 0);
+  EXPECT_EQ(BoardPixel(board, 97, 45), 0);
+  EXPECT_EQ(BoardPixel(board, 98, 45), kBlue);
+  EXPECT_EQ(BoardPixel(board, 117, 45), kRed);
+  EXPECT_EQ(BoardPixel(board, 118, 45), 0);
 
   // Any other effect draws nothing.
   picture.Effect = 3;
   Drawn(picture);
-  EXPECT_EQ(Pixel(board, 100, 47), 0);
+  EXPECT_EQ(BoardPixel(board, 100, 47), 0);
 }
 
 TEST_F(PictureTest, ThePicturesToneAddsToTheScreensToneAndFlash) {
@@ -338,7 +317,7 @@ TEST_F(PictureTest, ThePicturesToneAddsToTheScreensToneAndFlash) {
     screen.StartTone(c.screenRed, 100, 100, 100, 0);
     screen.StartFlash(c.flashRed, c.flashGreen, 0, c.flashStrength, 10, 0);
     Drawn(picture);
-    EXPECT_EQ(Pixel(board, 50, 50), c.color) << c.name;
+    EXPECT_EQ(BoardPixel(board, 50, 50), c.color) << c.name;
     EXPECT_EQ(picture.UpperSheet.ColorControl1.ToneRed, c.pictureRed) << c.name;
     EXPECT_EQ(picture.UpperSheet.ColorControl1.FlashLevel, 0) << c.name;
     EXPECT_EQ(picture.UpperSheet.ColorControl2.ToneRed, c.screenRed) << c.name;
@@ -362,12 +341,12 @@ TEST_F(PictureTest, FiftyPicturesNumbersOutsideAreNoneAndErasedOnesDrawNothing) 
   EXPECT_FALSE(first.IsShown());
   EXPECT_TRUE(first.FileName.empty());
   first.Update();
-  EXPECT_EQ(Pixel(Drawn(first), 100, 50), 0);
+  EXPECT_EQ(BoardPixel(Drawn(first), 100, 50), 0);
   pictures.EraseAll();
   EXPECT_EQ(ShownCount(pictures), 0);
   driver_.Board().Clear();
   pictures.Draw();
-  EXPECT_EQ(Pixel(driver_.Board(), 100, 50), 0);
+  EXPECT_EQ(BoardPixel(driver_.Board(), 100, 50), 0);
 
   // A picture that cannot be had raises and leaves the picture erased.
   EXPECT_ANY_THROW(first.Show("Nowhere", 1, 2, false, 100, 0, 0, false, 100, 100, 100, 100, 0, 0));
@@ -379,7 +358,7 @@ TEST_F(PictureTest, FiftyPicturesNumbersOutsideAreNoneAndErasedOnesDrawNothing) 
   ShowHalves(9, 100, false, 0, 0, kPictureRotation, 0).EffectAngle = 128;  // upside down
   driver_.Board().Clear();
   pictures.Draw();
-  EXPECT_EQ(Pixel(driver_.Board(), 95, 46), kGreen);
+  EXPECT_EQ(BoardPixel(driver_.Board(), 95, 46), kGreen);
 }
 
 TEST_F(PictureTest, PicturesThatScrollWithTheMapKeepTheirPlaceOnIt) {
@@ -419,12 +398,12 @@ TEST_F(PictureTest, WhatIsSavedLoadsIntoFreshPicturesThatSaveTheSameBytes) {
   ShowHalves(7, 100, false, 0, 0, kPictureRipple, 3).Move(10, 20, 30, 80, 10, 10, 50, 60, 70, 80, kPictureRipple, 1);
   Picture(50).Show("Gray", -4, 9, true, 100, 0, 0, false, 100, 100, 100, 100, 0, 0);
   driver_.RunFrames(5);
-  const std::vector<uint8_t> bytes = SavedPictures(pictures);
+  const std::vector<uint8_t> bytes = test::Saved(pictures);
 
   TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
   TLcfgPicture& loaded = *fresh.LcfgPicture;
-  LoadPictures(loaded, bytes);
-  EXPECT_EQ(SavedPictures(loaded), bytes);
+  test::Load(loaded, bytes);
+  EXPECT_EQ(test::Saved(loaded), bytes);
   EXPECT_EQ(ShownCount(loaded), 3);
   EXPECT_EQ(loaded.GetPicture(1)->LowerSheet.GetScanLine(2)[3], 0) << "the halves are split again";
   EXPECT_EQ(loaded.GetPicture(7)->MoveFrames, 25);
@@ -433,7 +412,7 @@ TEST_F(PictureTest, WhatIsSavedLoadsIntoFreshPicturesThatSaveTheSameBytes) {
   // Cut anywhere, the body fails as a read error and leaves pictures 1..50, erased.
   for (size_t cut = 0; cut < bytes.size(); cut += 3) {
     const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
-    EXPECT_THROW(LoadPictures(loaded, part), EReadError) << "cut at " << cut << " of " << bytes.size();
+    EXPECT_THROW(test::Load(loaded, part), EReadError) << "cut at " << cut << " of " << bytes.size();
     ASSERT_EQ(loaded.Count(), 50);
     EXPECT_EQ(ShownCount(loaded), 0);
   }
@@ -444,10 +423,12 @@ TEST_F(PictureTest, ALoadTakesItsPicturesAndSkipsNumbersOutside) {
   TLcfgPicture& loaded = *fresh.LcfgPicture;
   TLcfgPictureItem& shown = ShowHalves(3, 100, false, 0, 0, kPictureRipple, 2);
   ShowHalves(20);
-  for (int32_t n = 1; n <= 50; ++n) fresh.LcfgPicture->GetPicture(n)->Show("Gray", 1, 1, false, 100, 0, 0, false, 100, 100, 100, 100, 0, 0);
+  for (int32_t n = 1; n <= 50; ++n) {
+    fresh.LcfgPicture->GetPicture(n)->Show("Gray", 1, 1, false, 100, 0, 0, false, 100, 100, 100, 100, 0, 0);
+  }
 
   // Three stored pictures leave the others erased; numbers outside 1..50 are read and skipped.
-  LoadPictures(loaded, PictureList({{0, &shown}, {3, &shown}, {51, &shown}, {20, &Picture(20)}, {4000, &shown},
+  test::Load(loaded, PictureList({{0, &shown}, {3, &shown}, {51, &shown}, {20, &Picture(20)}, {4000, &shown},
                                     {50, &Picture(50)}}));
   EXPECT_EQ(loaded.Count(), 50);
   EXPECT_EQ(ShownCount(loaded), 2);
@@ -458,12 +439,12 @@ TEST_F(PictureTest, ALoadTakesItsPicturesAndSkipsNumbersOutside) {
   // A picture that cannot be had fails the load, which leaves pictures 1..50, erased.
   TLcfgPictureItem& missing = Picture(5);
   missing.FileName = "Nowhere";
-  EXPECT_ANY_THROW(LoadPictures(loaded, PictureList({{3, &shown}, {5, &missing}})));
+  EXPECT_ANY_THROW(test::Load(loaded, PictureList({{3, &shown}, {5, &missing}})));
   EXPECT_EQ(loaded.Count(), 50);
   EXPECT_EQ(ShownCount(loaded), 0);
 
   // A count larger than the body can hold is a read error at once.
-  EXPECT_THROW(LoadPictures(loaded, {0x7F, 1, 0}), EReadError);
+  EXPECT_THROW(test::Load(loaded, {0x7F, 1, 0}), EReadError);
 }
 
 TEST_F(PictureTest, LoadedRealsThatAreNotFiniteTakeTheirInitialValues) {
@@ -484,9 +465,8 @@ TEST_F(PictureTest, LoadedRealsThatAreNotFiniteTakeTheirInitialValues) {
   };
   for (const auto& c : cases) {
     TLcfgPictureItem& picture = Picture(6);
-    std::vector<uint8_t> body(8);
-    std::memcpy(body.data(), &c.value, 8);
-    test::Load(picture, test::ChunkList({{1, {'G', 'r', 'a', 'y'}}, {15, test::IntBody(1)}, {c.chunk, body}}));
+    const std::vector<uint8_t> value = test::DoubleBody(c.value);
+    test::Load(picture, test::ChunkList({{1, {'G', 'r', 'a', 'y'}}, {15, test::IntBody(1)}, {c.chunk, value}}));
     EXPECT_EQ(picture.*c.field, c.expected) << c.chunk;
     EXPECT_TRUE(picture.IsShown()) << "the image comes with the load";
     picture.Update();

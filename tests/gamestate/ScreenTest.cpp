@@ -14,6 +14,7 @@
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Screen.h"
 #include "sound/Cantor.h"
+#include "tests/support/BoardPixels.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
@@ -21,35 +22,16 @@
 namespace kestrel {
 namespace {
 
+using test::Blend565;
+using test::BoardPixel;
 using test::Load;
+using test::Rgb565;
 using test::Saved;
 using test::TMapFrameDriver;
 
 constexpr uint16_t kWhite = 0xFFFF;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-uint16_t Pixel(const TLumenBoard& board, int32_t x, int32_t y) { return board.GetScanLine(y)[x]; }
-
-uint16_t Color565(int red, int green, int blue) {
-  return static_cast<uint16_t>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
-}
-
-// channel = (S x (o + 1) + D x (256 - o)) shr 8 for each 5/6/5 channel.
-uint16_t Blend(uint16_t source, uint16_t dest, int32_t opacity) {
-  auto mix = [&](int shift, int mask) {
-    const int s = (source >> shift) & mask;
-    const int d = (dest >> shift) & mask;
-    return ((s * (opacity + 1) + d * (256 - opacity)) >> 8) << shift;
-  };
-  return static_cast<uint16_t>(mix(11, 31) | mix(5, 63) | mix(0, 31));
-}
-
-std::vector<uint8_t> DoubleBody(double value) {
-  std::vector<uint8_t> body(8);
-  std::memcpy(body.data(), &value, 8);
-  return body;
-}
 
 // A map with two events, an animation of ten frames on a "Battle" picture, the party on the map.
 class ScreenTest : public testing::Test {
@@ -308,7 +290,7 @@ TEST_F(ScreenTest, ParticlesMoveAndAreRebornAsTheRandomSays) {
   }
   driver_.Board().Clear();
   screen.DrawWeather();
-  for (int32_t y = 0; y < 240; y += 7) EXPECT_EQ(Pixel(driver_.Board(), 100, y), 0) << y;
+  for (int32_t y = 0; y < 240; y += 7) EXPECT_EQ(BoardPixel(driver_.Board(), 100, y), 0) << y;
 }
 
 TEST_F(ScreenTest, WeatherStrengthIsHeldToItsThreeSteps) {
@@ -336,15 +318,15 @@ TEST_F(ScreenTest, RainAndSnowDrawTheirFirstParticlesOnAGridOfCopies) {
   screen.SetWeather(kWeatherRain, 0);
   board.Clear();
   screen.DrawWeather();
-  const uint16_t streak = Blend(kWhite, 0, 60);
+  const uint16_t streak = Blend565(kWhite, 0, 60);
   for (int32_t i = 0; i < 100; ++i) {
     const TWeatherParticle& p = screen.Particles[static_cast<size_t>(i)];
-    EXPECT_EQ(Pixel(board, p.X + 5, p.Y), i < 20 ? streak : 0) << i;
+    EXPECT_EQ(BoardPixel(board, p.X + 5, p.Y), i < 20 ? streak : 0) << i;
   }
   // The streak slants one column every 4 rows; the copy 160 rows down shows too.
-  EXPECT_EQ(Pixel(board, 0, 20), streak);
-  EXPECT_EQ(Pixel(board, 1, 20), 0);
-  EXPECT_EQ(Pixel(board, 5 + 32, 160), streak);
+  EXPECT_EQ(BoardPixel(board, 0, 20), streak);
+  EXPECT_EQ(BoardPixel(board, 1, 20), 0);
+  EXPECT_EQ(BoardPixel(board, 5 + 32, 160), streak);
 
   // Strength 2: all 100; the scroll and the shake move them; Life past 12 or 0 is not drawn.
   screen.SetWeather(kWeatherRain, 2);
@@ -355,11 +337,11 @@ TEST_F(ScreenTest, RainAndSnowDrawTheirFirstParticlesOnAGridOfCopies) {
   screen.Particles[97].Life = 0;
   board.Clear();
   screen.DrawWeather();
-  const uint16_t strong = Blend(kWhite, 0, 84);
-  EXPECT_EQ(Pixel(board, 9 * 32 + 5 + 9, 9 * 16 + 3), strong);
-  EXPECT_EQ(Pixel(board, 8 * 32 + 5 + 9, 9 * 16 + 3), 0);
-  EXPECT_EQ(Pixel(board, 7 * 32 + 5 + 9, 9 * 16 + 3), 0);
-  EXPECT_EQ(Pixel(board, 5 + 9, 3), strong);
+  const uint16_t strong = Blend565(kWhite, 0, 84);
+  EXPECT_EQ(BoardPixel(board, 9 * 32 + 5 + 9, 9 * 16 + 3), strong);
+  EXPECT_EQ(BoardPixel(board, 8 * 32 + 5 + 9, 9 * 16 + 3), 0);
+  EXPECT_EQ(BoardPixel(board, 7 * 32 + 5 + 9, 9 * 16 + 3), 0);
+  EXPECT_EQ(BoardPixel(board, 5 + 9, 3), strong);
 
   // Snow: 2 x 2 flakes of opacity Life x (strength + 7).
   screen.SetWeather(kWeatherSnow, 0);
@@ -368,18 +350,20 @@ TEST_F(ScreenTest, RainAndSnowDrawTheirFirstParticlesOnAGridOfCopies) {
   screen.Particles[20] = {30, 80, 30, 0};
   board.Clear();
   screen.DrawWeather();
-  const uint16_t flake = Blend(kWhite, 0, 210);
-  for (const auto& [x, y] : {std::pair{40, 30}, {41, 30}, {40, 31}, {41, 31}}) EXPECT_EQ(Pixel(board, x, y), flake);
-  EXPECT_EQ(Pixel(board, 42, 30), 0);
-  EXPECT_EQ(Pixel(board, 80, 30), 0) << "particle 21 is past strength 0's count";
+  const uint16_t flake = Blend565(kWhite, 0, 210);
+  for (const auto& [x, y] : {std::pair{40, 30}, {41, 30}, {40, 31}, {41, 31}}) {
+    EXPECT_EQ(BoardPixel(board, x, y), flake);
+  }
+  EXPECT_EQ(BoardPixel(board, 42, 30), 0);
+  EXPECT_EQ(BoardPixel(board, 80, 30), 0) << "particle 21 is past strength 0's count";
   // Strength 2: 100 flakes; Life 30 x 9 is past 255, drawn opaque; Life past 30 is not drawn.
   screen.SetWeather(kWeatherSnow, 2);
   screen.Particles[99] = {31, 120, 30, 0};
   board.Clear();
   screen.DrawWeather();
-  EXPECT_EQ(Pixel(board, 81, 31), kWhite);
-  EXPECT_EQ(Pixel(board, 41, 31), kWhite);
-  EXPECT_EQ(Pixel(board, 120, 30), 0);
+  EXPECT_EQ(BoardPixel(board, 81, 31), kWhite);
+  EXPECT_EQ(BoardPixel(board, 41, 31), kWhite);
+  EXPECT_EQ(BoardPixel(board, 120, 30), 0);
 }
 
 TEST_F(ScreenTest, LayeredWeatherCoversTheWholeScreenAtEveryDriftAndBob) {
@@ -390,15 +374,15 @@ TEST_F(ScreenTest, LayeredWeatherCoversTheWholeScreenAtEveryDriftAndBob) {
     uint16_t color;
     int32_t opacity1, opacity2;
   } cases[] = {
-      {kWeatherLayers, 0, Color565(255, 255, 255), 32, 64},
-      {kWeatherLayers, 2, Color565(255, 255, 255), 96, 160},
-      {kWeatherBlowing, 1, Color565(240, 180, 240), 64, 80},
+      {kWeatherLayers, 0, Rgb565(255, 255, 255), 32, 64},
+      {kWeatherLayers, 2, Rgb565(255, 255, 255), 96, 160},
+      {kWeatherBlowing, 1, Rgb565(240, 180, 240), 64, 80},
   };
   for (const auto& c : cases) {
     screen.SetWeather(c.kind, c.strength);
     for (int32_t row = 0; row < 16; ++row) std::memset(screen.LayerSheet.GetScanLine(row), 1, 16);
     for (TWeatherParticle& p : screen.Particles) p.Life = 0;
-    const uint16_t expected = Blend(c.color, Blend(c.color, 0, c.opacity1), c.opacity2);
+    const uint16_t expected = Blend565(c.color, Blend565(c.color, 0, c.opacity1), c.opacity2);
     // Counter 1 at 64 x 32 bobs the second layer 4 down, at 192 x 32 12 up.
     for (const int32_t counter : {0, 3, 7, 2048, 6144, -5}) {
       screen.Particles[0].X = counter;
@@ -407,7 +391,7 @@ TEST_F(ScreenTest, LayeredWeatherCoversTheWholeScreenAtEveryDriftAndBob) {
       screen.DrawWeather();
       int32_t wrong = 0;
       for (int32_t y = 0; y < 240; ++y) {
-        for (int32_t x = 0; x < 320; ++x) wrong += Pixel(board, x, y) != expected;
+        for (int32_t x = 0; x < 320; ++x) wrong += BoardPixel(board, x, y) != expected;
       }
       EXPECT_EQ(wrong, 0) << "kind " << c.kind << " strength " << c.strength << " counter " << counter;
       EXPECT_EQ(screen.Particles[0].X, counter + 1) << "each drawn frame advances the counters";
@@ -419,8 +403,8 @@ TEST_F(ScreenTest, LayeredWeatherCoversTheWholeScreenAtEveryDriftAndBob) {
 TEST_F(ScreenTest, BlowingParticlesAreDotsOfTheirColourUpToTheStrengthsCount) {
   TLcfgScreen& screen = Screen();
   TLumenBoard& board = driver_.Board();
-  const uint16_t colors[4] = {Color565(255, 240, 255), Color565(255, 32, 255), Color565(255, 32, 180),
-                              Color565(255, 32, 32)};
+  const uint16_t colors[4] = {Rgb565(255, 240, 255), Rgb565(255, 32, 255), Rgb565(255, 32, 180),
+                              Rgb565(255, 32, 32)};
   // Particle n sits at ((n mod 64) x 5, (n div 64) x 40).
   auto at = [](int32_t n) { return std::pair{(n % 64) * 5, (n / 64) * 40}; };
   const struct {
@@ -429,20 +413,23 @@ TEST_F(ScreenTest, BlowingParticlesAreDotsOfTheirColourUpToTheStrengthsCount) {
   for (const auto& c : cases) {
     screen.SetWeather(kWeatherBlowing, c.strength);
     screen.LayerOpacity1 = screen.LayerOpacity2 = 0;
-    for (int32_t n = 3; n <= 255; ++n) screen.Particles[static_cast<size_t>(n - 1)] = {5, at(n).first, at(n).second, 300};
+    for (int32_t n = 3; n <= 255; ++n) {
+      screen.Particles[static_cast<size_t>(n - 1)] = {5, at(n).first, at(n).second, 300};
+    }
     screen.Particles[6].Alpha = 100;  // particle 7
     screen.Particles[10].Life = 0;    // particle 11: drawn all the same, where it stopped
     board.Clear();
     screen.DrawWeather();
     for (const int32_t n : {3, 4, 5, 6, 11, 64, c.last}) {
       const auto [x, y] = at(n);
-      EXPECT_EQ(Pixel(board, x, y), colors[n % 4]) << n << " at strength " << c.strength;
-      EXPECT_EQ(Pixel(board, x, y + 1), colors[n % 4]) << n;
-      EXPECT_EQ(Pixel(board, x + 1, y), 0) << n;
+      EXPECT_EQ(BoardPixel(board, x, y), colors[n % 4]) << n << " at strength " << c.strength;
+      EXPECT_EQ(BoardPixel(board, x, y + 1), colors[n % 4]) << n;
+      EXPECT_EQ(BoardPixel(board, x + 1, y), 0) << n;
     }
-    EXPECT_EQ(Pixel(board, at(7).first, at(7).second), Blend(colors[3], 0, 100));
+    EXPECT_EQ(BoardPixel(board, at(7).first, at(7).second), Blend565(colors[3], 0, 100));
     if (c.last < 255) {
-      EXPECT_EQ(Pixel(board, at(c.last + 1).first, at(c.last + 1).second), 0) << "past the count of " << c.strength;
+      const auto [x, y] = at(c.last + 1);
+      EXPECT_EQ(BoardPixel(board, x, y), 0) << "past the count of " << c.strength;
     }
   }
 }
@@ -568,8 +555,9 @@ TEST_F(ScreenTest, TheAnimationIsDrawnOnItsTargetOrOverTheView) {
   const int32_t py = party.GetScreenY();
   // A 20 x 20 white square about the point; nothing 15 pixels away.
   auto drawnAt = [&](int32_t x, int32_t y) {
-    return Pixel(board, x, y) == kWhite && Pixel(board, x - 9, y - 9) == kWhite && Pixel(board, x + 9, y + 9) == kWhite &&
-           Pixel(board, x + 15, y) == 0 && Pixel(board, x, y - 15) == 0;
+    return BoardPixel(board, x, y) == kWhite && BoardPixel(board, x - 9, y - 9) == kWhite &&
+           BoardPixel(board, x + 9, y + 9) == kWhite && BoardPixel(board, x + 15, y) == 0 &&
+           BoardPixel(board, x, y - 15) == 0;
   };
   const struct {
     const char* name;
@@ -601,11 +589,11 @@ TEST_F(ScreenTest, TheAnimationIsDrawnOnItsTargetOrOverTheView) {
   screen.DrawAnimation();
   EXPECT_TRUE(drawnAt(100, 50));
   EXPECT_TRUE(drawnAt(100, 210));
-  EXPECT_EQ(Pixel(board, 260, 130), 0);
+  EXPECT_EQ(BoardPixel(board, 260, 130), 0);
   screen.EndAnimation();
   board.Clear();
   screen.DrawAnimation();
-  EXPECT_EQ(Pixel(board, 100, 50), 0);
+  EXPECT_EQ(BoardPixel(board, 100, 50), 0);
 }
 
 // ---- links and the save chunk
@@ -684,9 +672,9 @@ TEST_F(ScreenTest, LoadedValuesComeIntoRange) {
     int32_t TLcfgScreen::*integer;
     double expected;
   } cases[] = {
-      {"red NaN", 11, DoubleBody(kNaN), &TLcfgScreen::Red, nullptr, 100},
-      {"gray inf", 14, DoubleBody(kInf), &TLcfgScreen::Gray, nullptr, 100},
-      {"flash -inf", 24, DoubleBody(-kInf), &TLcfgScreen::FlashStrength, nullptr, 0},
+      {"red NaN", 11, test::DoubleBody(kNaN), &TLcfgScreen::Red, nullptr, 100},
+      {"gray inf", 14, test::DoubleBody(kInf), &TLcfgScreen::Gray, nullptr, 100},
+      {"flash -inf", 24, test::DoubleBody(-kInf), &TLcfgScreen::FlashStrength, nullptr, 0},
       {"strength 3", 49, test::IntBody(3), nullptr, &TLcfgScreen::WeatherStrength, 2},
       {"strength -1", 49, test::IntBody(-1), nullptr, &TLcfgScreen::WeatherStrength, 0},
       {"scroll x -1", 41, test::IntBody(-1), nullptr, &TLcfgScreen::ScrollX, 5119},
