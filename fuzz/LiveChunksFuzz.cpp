@@ -1,10 +1,11 @@
 // Loads a save chunk body from arbitrary bytes, the first byte picking the object: the party (a map
-// character), a map event instance, the map state, the party inventory, the screen effects or the
-// pictures. What loads must be in range and save, load and save the same bytes; then the map runs and
-// draws a few frames with it.
+// character), a map event instance, the map state, the party inventory, the heroes, the screen effects
+// or the pictures. What loads must be in range and save, load and save the same bytes; then the map
+// runs and draws a few frames with it.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Screen.h"
 #include "gamestate/SaveData.h"
 #include "tests/support/MapFrameDriver.h"
@@ -25,8 +27,6 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-constexpr uint8_t kObjects = 6;
-
 // A 20 x 15 map looping horizontally, with walls, three events, a sprite sheet, a picture and a battle
 // animation of three frames.
 struct Setting {
@@ -35,13 +35,19 @@ struct Setting {
     driver.Game.AddFile("CharSet/Walker.png", test::SolidPicture(288, 256, 1));
     driver.Game.AddFile("Picture/Spot.png", test::SolidPicture(24, 16, 2));
     driver.Game.AddFile("Battle/Burst.png", test::SolidPicture(480, 480, 1));
-    TLcfAnimationItem& burst = *driver.Game.Database.LcfAnimation.GetOrCreate(1);
+    TLcfDataBase& db = driver.Game.Database;
+    TLcfAnimationItem& burst = *db.LcfAnimation.GetOrCreate(1);
     burst.Graphic = "Burst";
     for (int32_t i = 1; i <= 3; ++i) burst.Frames.GetOrCreate(i)->Cells.GetOrCreate(1)->Zoom = 50;
     TLcfAnimationTimingItem& timing = *burst.Timings.AddNext();
     timing.Frame = 2;
     timing.FlashScope = 2;
-    for (int32_t id = 1; id <= 4; ++id) driver.Game.Database.LcfPlayer.GetOrCreate(id);
+    for (int32_t id = 1; id <= 4; ++id) db.LcfPlayer.GetOrCreate(id);
+    // The ids the heroes' seeds use: conditions, skills, items, classes.
+    for (int32_t id = 1; id <= 6; ++id) db.LcfStatus.GetOrCreate(id);
+    for (int32_t id = 1; id <= 5; ++id) db.LcfSkill.GetOrCreate(id);
+    for (int32_t id = 1; id <= 11; ++id) db.LcfItem.GetOrCreate(id)->Type = static_cast<uint8_t>(id % 6);
+    for (int32_t id = 1; id <= 2; ++id) db.LcfJob.GetOrCreate(id);
     driver.Game.Write();
     driver.Load();
   }
@@ -56,51 +62,63 @@ std::unique_ptr<TLcfgSaveData> Fresh(test::TMapFrameDriver& driver) {
   return save;
 }
 
-TCatalogBaseItem& Pick(TLcfgSaveData& save, uint8_t which) {
+constexpr uint8_t kObjects = 7;
+constexpr uint8_t kPictures = 6;
+
+// The object of a chunk body: a record, or the heroes' or the pictures' catalog.
+struct Target {
+  std::function<void(TStream&)> Load;
+  std::function<void(TStream&)> Save;
+};
+
+template <class T>
+Target TargetOf(T& object) {
+  return {[&object](TStream& s) { object.LoadFromStream(s); }, [&object](TStream& s) { object.SaveToStream(s); }};
+}
+
+Target Pick(TLcfgSaveData& save, uint8_t which) {
   switch (which % kObjects) {
     case 0:
-      return *save.LcfgParty;
+      return TargetOf(*save.LcfgParty);
     case 1:
-      return *save.LcfgMap->Events.Find(1);
+      return TargetOf(*save.LcfgMap->Events.Find(1));
     case 2:
-      return *save.LcfgMap;
+      return TargetOf(*save.LcfgMap);
     case 3:
-      return *save.LcfgPartyInfo;
+      return TargetOf(*save.LcfgPartyInfo);
+    case 4:
+      return TargetOf(*save.LcfgPlayer);
+    case 5:
+      return TargetOf(*save.LcfgScreen);
     default:
-      return *save.LcfgScreen;
+      return TargetOf(*save.LcfgPicture);
   }
 }
 
-bool IsPictures(uint8_t which) { return which % kObjects == 5; }
-
-// The pictures are a catalog; a picture named in the body that cannot be had fails its load as well.
-bool TryLoad(TLcfgSaveData& save, uint8_t which, std::span<const uint8_t> bytes) {
+bool TryLoad(const Target& target, std::span<const uint8_t> bytes) {
   TSpanStream stream(bytes);
-  if (IsPictures(which)) {
-    try {
-      save.LcfgPicture->LoadFromStream(stream);
-      return true;
-    } catch (const std::exception&) {
-      Require(save.LcfgPicture->Count() == TLcfgPicture::kPictureCount);
-      for (int32_t i = 0; i < save.LcfgPicture->Count(); ++i) Require(!save.LcfgPicture->Items(i)->IsShown());
-      return false;
-    }
-  }
   try {
-    Pick(save, which).LoadFromStream(stream);
+    target.Load(stream);
     return true;
   } catch (const EReadError&) {
     return false;
   }
 }
 
-std::vector<uint8_t> Saved(TLcfgSaveData& save, uint8_t which) {
-  TMemoryStream out;
-  if (IsPictures(which)) {
-    save.LcfgPicture->SaveToStream(out);
-  } else {
-    Pick(save, which).SaveToStream(out);
+// A picture named in the body that cannot be had fails the load as well, leaving 1..50 erased.
+bool TryLoadPictures(TLcfgPicture& pictures, std::span<const uint8_t> bytes) {
+  try {
+    return TryLoad(TargetOf(pictures), bytes);
+  } catch (const std::exception&) {
+    Require(pictures.Count() == TLcfgPicture::kPictureCount);
+    for (int32_t i = 0; i < pictures.Count(); ++i) Require(!pictures.Items(i)->IsShown());
+    return false;
   }
+}
+
+std::vector<uint8_t> Saved(const Target& target) {
+  TMemoryStream out;
+  target.Save(out);
   return out.Bytes();
 }
 
@@ -124,6 +142,30 @@ void RequireInRange(const TLcfgPartyInfo& info) {
   Require(info.Gold >= 0 && info.Gold <= TLcfgPartyInfo::kMaxGold);
   Require(info.Timer1Frames >= 0 && info.Timer1Frames <= TLcfgPartyInfo::kMaxTimerFrames);
   Require(info.Timer2Frames >= 0 && info.Timer2Frames <= TLcfgPartyInfo::kMaxTimerFrames);
+}
+
+void RequireInRange(const TLcfgPlayer& heroes, const TLcfDataBase& db) {
+  Require(heroes.Count() == db.LcfPlayer.Count());
+  for (int32_t i = 0; i < heroes.Count(); ++i) {
+    const TLcfgPlayerItem& hero = *heroes.Items(i);
+    Require(db.LcfPlayer.Find(hero.ID) != nullptr);
+    Require(hero.GetLevel() >= 1 && hero.GetLevel() <= 99 && hero.GetExp() >= 0 && hero.GetExp() <= kMaxExp);
+    Require(hero.MaxHpBonus >= -9999 && hero.MaxHpBonus <= 9999);
+    for (int32_t bonus : {hero.MaxSpBonus, hero.AttackBonus, hero.DefenseBonus, hero.SpiritBonus, hero.AgilityBonus}) {
+      Require(bonus >= -999 && bonus <= 999);
+    }
+    Require(hero.Hp >= 0 && hero.Hp <= hero.GetMaxHp() && hero.Sp >= 0 && hero.Sp <= hero.GetMaxSp());
+    Require(hero.Skills.size() == static_cast<size_t>(hero.SkillCount));
+    for (size_t k = 0; k < hero.Skills.size(); ++k) {
+      Require(db.LcfSkill.Find(hero.Skills[k]) != nullptr && (k == 0 || hero.Skills[k - 1] < hero.Skills[k]));
+    }
+    Require(hero.Conditions.size() == static_cast<size_t>(hero.ConditionCount));
+    Require(hero.ConditionCount <= db.LcfStatus.Count());
+    for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) {
+      Require(hero.GetEquipment(slot) == 0 || db.LcfItem.Find(hero.GetEquipment(slot)) != nullptr);
+    }
+    Require(hero.ClassId >= -1 && (hero.ClassId <= 0 || db.LcfJob.Find(hero.ClassId) != nullptr));
+  }
 }
 
 void RequireInRange(const TLcfgScreen& screen) {
@@ -159,7 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> body(data + 1, size - 1);
 
   std::unique_ptr<TLcfgSaveData> first = Fresh(driver);
-  if (!TryLoad(*first, which, body)) return 0;
+  const bool pictures = which % kObjects == kPictures;
+  if (!(pictures ? TryLoadPictures(*first->LcfgPicture, body) : TryLoad(Pick(*first, which), body))) return 0;
   switch (which % kObjects) {
     case 0:
       RequireInRange(*first->LcfgParty);
@@ -174,6 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RequireInRange(*first->LcfgPartyInfo);
       break;
     case 4:
+      RequireInRange(*first->LcfgPlayer, driver.Fake.DataBase);
+      break;
+    case 5:
       RequireInRange(*first->LcfgScreen);
       first->LcfgScreen->RestoreAnimation();
       break;
@@ -181,10 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RequireInRange(*first->LcfgPicture);
       break;
   }
-  const std::vector<uint8_t> once = Saved(*first, which);
+  const std::vector<uint8_t> once = Saved(Pick(*first, which));
   std::unique_ptr<TLcfgSaveData> second = Fresh(driver);
-  Require(TryLoad(*second, which, once));
-  Require(Saved(*second, which) == once);
+  Require(TryLoad(Pick(*second, which), once));
+  Require(Saved(Pick(*second, which)) == once);
 
   // A few frames of the map with what loaded: moves, routes and passability on odd values, the
   // weather, the pictures and the animation.

@@ -4,6 +4,7 @@
 #include "database/DataBaseObj.h"
 #include "database/LD_Map.h"
 #include "database/LD_MapTree.h"
+#include "gamestate/MessagePool.h"
 #include "graphics/GR_CharSet.h"
 #include "graphics/GR_ChipSet.h"
 #include "graphics/LumenDraw.h"
@@ -30,6 +31,8 @@ struct TGameServices {
   GlyphRenderer& Glyphs;
   const CodePage& GameCodePage;
   const Resources& ProgramResources;
+  // Lines waiting for the message box (the level-up lines of the heroes among them).
+  TLcfMessagePool& MessagePool;
 };
 
 }  // namespace kestrel

@@ -288,9 +288,7 @@ bool TLcfgPartyInfo::ItemUsable(int32_t itemId) const {
   }
 }
 
-bool TLcfgPartyInfo::SkillItemUsableOnMap(const TLcfItemItem& item) const {
-  const TLcfDataBase& database = save_.Services.DataBase;
-  const TLcfSkillItem& skill = *database.LcfSkill.GetByID(item.SkillID);
+bool TLcfgPartyInfo::FieldSkillUsable(const TLcfSkillItem& skill) const {
   const TLcfgSystem& system = *save_.LcfgSystem;
   const IGameLinks& links = save_.Links();
   const bool flying = save_.LcfgParty->Flying != 0;
@@ -299,6 +297,18 @@ bool TLcfgPartyInfo::SkillItemUsableOnMap(const TLcfItemItem& item) const {
       return system.TeleportAllowed && links.TeleportTargetCount() > 1 && !flying;
     case kEscapeSkill:
       return system.EscapeAllowed && links.EscapeMapId() > 0 && !flying;
+    default:
+      return false;
+  }
+}
+
+bool TLcfgPartyInfo::SkillItemUsableOnMap(const TLcfItemItem& item) const {
+  const TLcfDataBase& database = save_.Services.DataBase;
+  const TLcfSkillItem& skill = *database.LcfSkill.GetByID(item.SkillID);
+  switch (skill.Type) {
+    case kTeleportSkill:
+    case kEscapeSkill:
+      return FieldSkillUsable(skill);
     case kSwitchSkill:
       return skill.Field18 != 0;
     default:

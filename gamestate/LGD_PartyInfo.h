@@ -13,6 +13,7 @@
 namespace kestrel {
 
 class TLcfgSaveData;
+class TLcfSkillItem;
 
 class TLcfgPartyInfo : public TCatalogBaseItem {
 public:
@@ -62,6 +63,11 @@ public:
   bool HasItem(int32_t itemId) const;
   // May the item be used now, by the scene in force. A missing item raises the lookup's message.
   bool ItemUsable(int32_t itemId) const;
+  // A teleport skill (type 1) when teleporting is allowed, the teleport list holds a target beyond
+  // the escape point and the party is not flying; an escape skill (type 2) when escaping is allowed,
+  // the escape point has a map and the party is not flying. The same rule for skill items and for a
+  // hero's skills in the menu. Other skills: false.
+  bool FieldSkillUsable(const TLcfSkillItem& skill) const;
 
   // Gold stays within 0..kMaxGold whatever n is.
   void GainGold(int32_t n);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "database/StreamUtils.h"
-#include "gamestate/GameNumbers.h"
+#include "gamestate/GameMath.h"
 #include "gamestate/LGD_Character.h"
 #include "gamestate/LGD_Screen.h"
 #include "gamestate/SaveData.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kRipplePeriod = 32;
 
 int32_t OpacityOf(double transparency) {
-  return std::clamp(RoundSaturated(255 - transparency * 255 / 100), 0, 255);
+  return std::clamp(RoundToInt32(255 - transparency * 255 / 100), 0, 255);
 }
 
 }  // namespace
@@ -186,7 +186,7 @@ void TLcfgPictureItem::Update() {
   switch (Effect) {
     case kPictureNoEffect: {
       // A rotation switched off turns on until it stands upright, once the move leaves time for it.
-      const int32_t speed = RoundSaturated(EffectStrength);
+      const int32_t speed = RoundToInt32(EffectStrength);
       if (speed == 0) break;
       const int32_t turnFrames = 256 / speed;
       if (turnFrames < MoveFrames || EffectAngle > 0) {
@@ -214,14 +214,14 @@ void TLcfgPictureItem::Draw() {
   const TLcfgScreen& screen = *save_.LcfgScreen;
   for (TLumenSheet* sheet : {&UpperSheet, &LowerSheet}) {
     // The picture's own tone in the first control, the screen's tone and flash in the second.
-    sheet->ColorControl1.SetColors(RoundSaturated(Red), RoundSaturated(Green), RoundSaturated(Blue),
-                                   RoundSaturated(Saturation), 0, 0, 0, 0, true);
+    sheet->ColorControl1.SetColors(RoundToInt32(Red), RoundToInt32(Green), RoundToInt32(Blue),
+                                   RoundToInt32(Saturation), 0, 0, 0, 0, true);
     screen.ApplyColors(sheet->ColorControl2, true);
   }
   UpperSheet.Opacity = OpacityOf(UpperTransparency);
   LowerSheet.Opacity = OpacityOf(LowerTransparency);
-  const int32_t x = SaturatedInt32(int64_t{RoundSaturated(X)} + screen.ShakeX);
-  const int32_t y = SaturatedInt32(int64_t{RoundSaturated(Y)} + screen.ShakeY);
+  const int32_t x = SaturatedInt32(int64_t{RoundToInt32(X)} + screen.ShakeX);
+  const int32_t y = SaturatedInt32(int64_t{RoundToInt32(Y)} + screen.ShakeY);
   const double zoom = Magnification / 100;
   DrawSheet(UpperSheet, x, y, zoom);
   if (SplitHalves) DrawSheet(LowerSheet, x, y, zoom);
@@ -233,7 +233,7 @@ void TLcfgPictureItem::DrawSheet(TLumenSheet& sheet, int32_t x, int32_t y, doubl
   const int32_t height = sheet.Height();
   const TRect whole = Bounds(0, 0, width, height);
   // The angle modulo a turn; reduced first, so that a long rotation never saturates.
-  const auto angle = static_cast<uint8_t>(RoundSaturated(std::fmod(EffectAngle, 256.0)));
+  const auto angle = static_cast<uint8_t>(RoundToInt32(std::fmod(EffectAngle, 256.0)));
   switch (Effect) {
     case kPictureNoEffect:
       if (angle == 0) {
@@ -246,7 +246,7 @@ void TLcfgPictureItem::DrawSheet(TLumenSheet& sheet, int32_t x, int32_t y, doubl
       board.RotateDraw(x, y, sheet, whole, width / 2, height / 2, angle, zoom);
       break;
     case kPictureRipple:
-      board.WaverDraw(x, y, sheet, whole, width / 2, height / 2, RoundSaturated(EffectStrength * 4), kRipplePeriod,
+      board.WaverDraw(x, y, sheet, whole, width / 2, height / 2, RoundToInt32(EffectStrength * 4), kRipplePeriod,
                       static_cast<uint8_t>(RipplePhase), zoom);
       break;
     default:

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "database/DataBaseObj.h"
-#include "gamestate/GameNumbers.h"
+#include "gamestate/GameMath.h"
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/SaveData.h"
@@ -131,11 +131,11 @@ int32_t TLcfgScreen::RandInt(int32_t range) { return save_.Services.Random.Rando
 
 // ---- tone and flash
 
-int32_t TLcfgScreen::GetToneRed() const { return RoundSaturated(Red); }
-int32_t TLcfgScreen::GetToneGreen() const { return RoundSaturated(Green); }
-int32_t TLcfgScreen::GetToneBlue() const { return RoundSaturated(Blue); }
-int32_t TLcfgScreen::GetToneGray() const { return RoundSaturated(Gray); }
-int32_t TLcfgScreen::GetFlashStrength() const { return RoundSaturated(FlashStrength); }
+int32_t TLcfgScreen::GetToneRed() const { return RoundToInt32(Red); }
+int32_t TLcfgScreen::GetToneGreen() const { return RoundToInt32(Green); }
+int32_t TLcfgScreen::GetToneBlue() const { return RoundToInt32(Blue); }
+int32_t TLcfgScreen::GetToneGray() const { return RoundToInt32(Gray); }
+int32_t TLcfgScreen::GetFlashStrength() const { return RoundToInt32(FlashStrength); }
 
 TScreenTone TLcfgScreen::GetTone() const { return {GetToneRed(), GetToneGreen(), GetToneBlue(), GetToneGray()}; }
 
@@ -205,7 +205,7 @@ void TLcfgScreen::UpdateShake() {
   const uint64_t product = static_cast<uint64_t>(int64_t{ShakeFrames}) *
                            static_cast<uint64_t>(int64_t{ShakeSpeed} + 2) * 4u;
   const double wave = LumenSin(static_cast<uint8_t>(product)) * (static_cast<double>(ShakePower) * 2 + 1);
-  const int64_t goal = RoundSaturated(wave);
+  const int64_t goal = RoundToInt32(wave);
   const int64_t step = int64_t{ShakePower} * ShakeSpeed / 4;
   int64_t x = goal;
   if (x < int64_t{ShakeX} - step - 1) x = int64_t{ShakeX} - step - 1;
@@ -262,8 +262,8 @@ void TLcfgScreen::UpdateParticles() {
         --p.Life;
         p.VelocityX += p.AccelX;
         p.VelocityY += p.AccelY;
-        p.X = At(int64_t{p.X} + RoundSaturated(p.VelocityX));
-        p.Y = At(int64_t{p.Y} + RoundSaturated(p.VelocityY));
+        p.X = At(int64_t{p.X} + RoundToInt32(p.VelocityX));
+        p.Y = At(int64_t{p.Y} + RoundToInt32(p.VelocityY));
         p.Alpha = At(int64_t{p.Alpha} + 2);
       } else if (RandInt(10) == 0) {
         const auto angle = static_cast<uint8_t>(RandInt(127) + 1);
@@ -272,8 +272,8 @@ void TLcfgScreen::UpdateParticles() {
         const double s = LumenSin(angle);
         p = TWeatherParticle{};
         p.Life = 80;
-        p.X = 160 + RoundSaturated(distance * c * 2);
-        p.Y = RoundSaturated(distance * s);
+        p.X = 160 + RoundToInt32(distance * c * 2);
+        p.Y = RoundToInt32(distance * s);
         p.Alpha = 180;
         p.AccelX = 2 * c;
         p.AccelY = 2 * s;
@@ -342,7 +342,7 @@ void TLcfgScreen::DrawLayers(TLumenBoard& board) {
   // Layer 2: 32 rows from y -256 by 21 columns, drifting left one pixel every 8 frames and bobbing.
   LayerSheet.Opacity = LayerOpacity2;
   const int64_t drift2 = (c2 / 8) % kTile;
-  const int64_t bob = RoundSaturated(LumenSin(static_cast<uint8_t>(c1 / 32)) * 8) - 4;
+  const int64_t bob = RoundToInt32(LumenSin(static_cast<uint8_t>(c1 / 32)) * 8) - 4;
   for (int32_t row = 0; row < 32; ++row) {
     for (int32_t column = 0; column < 21; ++column) {
       board.Draw(At(int64_t{column} * kTile - drift2 + ShakeX), At(-256 + int64_t{row} * kTile + bob + ShakeY),

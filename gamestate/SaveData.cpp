@@ -4,6 +4,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
 
@@ -14,6 +15,7 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgScreen = std::make_unique<TLcfgScreen>(*this);
   LcfgPicture = std::make_unique<TLcfgPicture>(*this);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
+  LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
   LcfgMap = std::make_unique<TLcfgMap>(*this);
 }
@@ -22,6 +24,7 @@ TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
   LcfgMap.reset();
   LcfgPartyInfo.reset();
+  LcfgPlayer.reset();
   LcfgParty.reset();
   LcfgPicture.reset();
   LcfgScreen.reset();
@@ -33,9 +36,12 @@ void TLcfgSaveData::Reset() {
   LcfgScreen->Initialize();
   LcfgPicture->Reset();
   LcfgParty->Initialize();
+  LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
   LcfgMap->Initialize();
 }
+
+IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
 
 // ---- links answered by the screen effects and the pictures
 

@@ -8,6 +8,7 @@
 
 #include "gamestate/GameLinks.h"
 #include "gamestate/GameServices.h"
+#include "gamestate/SceneHooks.h"
 
 namespace kestrel {
 
@@ -15,20 +16,22 @@ class TLcfgSystem;
 class TLcfgScreen;
 class TLcfgPicture;
 class TLcfgParty;
+class TLcfgPlayer;
 class TLcfgPartyInfo;
 class TLcfgMap;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, screen, pictures, party, party info, map. links (not owned) answers in
-  // place of the save data's own links, for tests; nullptr: the save data answers.
+  // Creates the live objects in order: system, screen, pictures, party, heroes, party info, map.
+  // links (not owned) answers in place of the save data's own links, for tests; nullptr: the save
+  // data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
-  // Initialize of every object (the pictures made anew), in order: system, screen, pictures, party,
-  // party info, map.
+  // Every object reset, in order: system, screen, pictures (1..50 made anew), party, heroes (one per
+  // database hero), party info, map.
   void Reset();
 
   // The links the live objects call.
@@ -53,14 +56,18 @@ public:
   TLcfgCharacter* GetVehicle(int32_t) override { return nullptr; }
   int32_t TeleportTargetCount() const override { return 1; }
   int32_t EscapeMapId() const override { return 0; }
-  IPartyHero* FindHero(int32_t) override { return nullptr; }
+  // The live hero.
+  IPartyHero* FindHero(int32_t heroId) override;
 
   TGameServices& Services;
+  // The battle scene and the enemy troop plug themselves in here.
+  TSceneHooks Hooks;
   // In creation order; freed in reverse.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
   std::unique_ptr<TLcfgScreen> LcfgScreen;
   std::unique_ptr<TLcfgPicture> LcfgPicture;
   std::unique_ptr<TLcfgParty> LcfgParty;
+  std::unique_ptr<TLcfgPlayer> LcfgPlayer;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
   std::unique_ptr<TLcfgMap> LcfgMap;
 

@@ -150,9 +150,11 @@ void TFormLcfGameMain::FormShow() {
   CurrentMap->AttachGraphics(ChipSetGraphic.get(), CharSetGraphic.get());
   MapTree->Load();
   DataBase->Load();
+  MessagePool = std::make_unique<TLcfMessagePool>();
   GameServices = std::make_unique<TGameServices>(TGameServices{
       services_.GameClock, *DataBase, *MapTree, *CurrentMap, *GameDraw, *GameInput, Random(), *ChipSetGraphic,
-      *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources});
+      *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources,
+      *MessagePool});
   SaveData = std::make_unique<TLcfgSaveData>(*GameServices);
   SaveData->Reset();
   LcfgSystem = SaveData->LcfgSystem.get();
@@ -179,6 +181,7 @@ void TFormLcfGameMain::FormDestroy() {
   LcfgSystem = nullptr;
   SaveData.reset();
   GameServices.reset();
+  MessagePool.reset();
   if (CurrentMap) CurrentMap->AttachGraphics(nullptr, nullptr);
   CharSetGraphic.reset();
   ChipSetGraphic.reset();
@@ -213,6 +216,7 @@ void TFormLcfGameMain::ResetGame() {
   board.Brightness = 0;
   GameDraw->Present();
   SaveData->Reset();
+  MessagePool->Clear();
   for (int32_t id = ssField; id < ssDebug; ++id) {
     if (TLcfScene* scene = SceneOf(id)) scene->Reset();
   }

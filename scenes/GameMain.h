@@ -132,6 +132,7 @@ public:
   // Attached to CurrentMap.
   std::unique_ptr<TLcfChipSetGraphic> ChipSetGraphic;
   std::unique_ptr<TLcfCharSetGraphic> CharSetGraphic;
+  std::unique_ptr<TLcfMessagePool> MessagePool;
   std::unique_ptr<TGameServices> GameServices;
   // The live game objects; LcfgSystem is the save data's.
   std::unique_ptr<TLcfgSaveData> SaveData;

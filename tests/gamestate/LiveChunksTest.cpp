@@ -154,8 +154,8 @@ TEST_F(LiveChunksTest, SubstitutionTablesOfAnotherLengthAreIgnored) {
 }
 
 // Writes the seeds of the fuzz target live_chunks: a byte picking the object (0 party, 1 event, 2 map
-// state, 3 party inventory, 4 screen effects, 5 pictures), then its saved body, from this state and
-// from a new game.
+// state, 3 party inventory, 5 screen effects, 6 pictures; the heroes' 4 are written by their tests),
+// then its saved body, from this state and from a new game.
 TEST_F(LiveChunksTest, DISABLED_WriteFuzzSeeds) {
   const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "live_chunks";
   TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
@@ -200,11 +200,12 @@ TEST_F(LiveChunksTest, DISABLED_WriteFuzzSeeds) {
         body(*fresh.LcfgScreen), body(*fresh.LcfgPicture)}},
   };
   const char* names[] = {"party", "event", "map", "party-info", "screen", "pictures"};
+  const uint8_t objects[] = {0, 1, 2, 3, 5, 6};
   for (const auto& [state, bodies] : states) {
-    for (uint8_t which = 0; which < bodies.size(); ++which) {
-      std::vector<uint8_t> bytes{which};
-      bytes.insert(bytes.end(), bodies[which].begin(), bodies[which].end());
-      test::WriteFileBytes(folder / (std::string(state) + "-" + names[which]),
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      std::vector<uint8_t> bytes{objects[i]};
+      bytes.insert(bytes.end(), bodies[i].begin(), bodies[i].end());
+      test::WriteFileBytes(folder / (std::string(state) + "-" + names[i]),
                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
   }

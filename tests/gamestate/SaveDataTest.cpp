@@ -3,6 +3,7 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "tests/support/MapFrameDriver.h"
@@ -25,6 +26,7 @@ TEST(SaveData, ResetBringsEveryLiveObjectBackToANewGame) {
   save.LcfgPartyInfo->GainGold(50);
   save.LcfgPartyInfo->RemoveMember(1);
   save.LcfgMap->EncounterSteps = 3;
+  save.LcfgPlayer->GetHero(1)->GainLevels(3, false);
   ASSERT_EQ(save.LcfgMap->Events.Count(), 2);
 
   save.Reset();
@@ -33,6 +35,7 @@ TEST(SaveData, ResetBringsEveryLiveObjectBackToANewGame) {
   EXPECT_EQ(save.LcfgParty->X(), 0);
   EXPECT_EQ(save.LcfgPartyInfo->Gold, 0);
   EXPECT_EQ(save.LcfgPartyInfo->MemberCount, 1);
+  EXPECT_EQ(save.LcfgPlayer->GetHero(1)->GetLevel(), 1);
   EXPECT_EQ(save.LcfgMap->EncounterSteps, -1);
   EXPECT_EQ(save.LcfgMap->Events.Count(), 0);
   EXPECT_EQ(save.LcfgMap->CharacterCount(), 1);
@@ -53,15 +56,16 @@ TEST(SaveData, UntilTheirObjectsExistTheLinksAnswerNeutrally) {
   EXPECT_EQ(links.GetVehicle(kShip), nullptr);
   EXPECT_EQ(links.TeleportTargetCount(), 1);
   EXPECT_EQ(links.EscapeMapId(), 0);
-  EXPECT_EQ(links.FindHero(1), nullptr);
-  // The calls without answers do nothing, and a party without heroes has no member to show.
+  // The calls without answers do nothing.
   links.RefreshEventPages();
   links.FlashScreen(31, 10, 10, 20, 6);
   links.SetupPanorama(TPanoramaSetup{});
   links.ShiftWithMapScroll(TScrollDirection::Up, 16);
+  // Heroes exist: the party's member is the live hero.
+  EXPECT_EQ(links.FindHero(1), save.LcfgPlayer->GetHero(1));
+  EXPECT_EQ(links.FindHero(2), nullptr);
   EXPECT_EQ(save.LcfgPartyInfo->MemberCount, 1);
-  EXPECT_EQ(save.LcfgPartyInfo->GetMember(0), nullptr);
-  EXPECT_EQ(save.LcfgPartyInfo->ExhaustionPercent(), 0);
+  EXPECT_EQ(save.LcfgPartyInfo->GetMember(0), save.LcfgPlayer->GetHero(1));
 
   test::TRecordingGameLinks recording;
   TLcfgSaveData tested(fake.Services, &recording);

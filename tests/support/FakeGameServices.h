@@ -38,8 +38,9 @@ public:
   FakeGlyphRenderer Glyphs;
   CodePage GameCodePage{1252};
   MemoryResources Resources;
-  TGameServices Services{Clock,  DataBase,       MapTree,        Map,    Draw,         Input,
-                         Random, ChipSetGraphic, CharSetGraphic, Glyphs, GameCodePage, Resources};
+  TLcfMessagePool MessagePool;
+  TGameServices Services{Clock,  DataBase,       MapTree,        Map,    Draw,         Input,    Random,
+                         ChipSetGraphic, CharSetGraphic, Glyphs, GameCodePage, Resources, MessagePool};
 };
 
 }  // namespace kestrel::test

@@ -1,0 +1,157 @@
+#pragma once
+// What the game state asks of objects built above it (the battle scene) or later (the enemy troop).
+// The owner of the live state holds a TSceneHooks; whoever implements a hook plugs itself in, and an
+// empty hook gives the neutral answer.
+#include <cstdint>
+#include <string_view>
+
+#include "gamestate/ResultCell.h"
+
+namespace kestrel {
+
+class TLcfgUnitItem;
+
+// The enemies of the current troop, by 0-based troop index.
+class IEnemyRoster {
+public:
+  virtual ~IEnemyRoster() = default;
+  virtual int32_t EnemyCount() const = 0;
+  // nullptr outside 0..EnemyCount - 1.
+  virtual TLcfgUnitItem* EnemyAt(int32_t index) const = 0;
+};
+
+// The battle scene as the battlers see it.
+class IBattleScene {
+public:
+  virtual ~IBattleScene() = default;
+  // 0 normal, 1 initiative, 2 back attack, 3 surround, 4 pincer.
+  virtual int32_t BattleCondition() const = 0;
+
+  // The battle scene as the event interpreters see it. A scene that does not answer gives the answer
+  // of no battle scene.
+  // Enemies join the action queue, and the map's foreground interpreter runs, only while this is set.
+  virtual bool EnemiesMayAct() const { return true; }
+  virtual void SetEnemiesMayAct(bool /*value*/) {}
+  // Battle event pages may start on the next frames.
+  virtual void SetEventsEnabled(bool /*value*/) {}
+  // Where the battle writes its result for the script that started it.
+  virtual TResultCell ResultCell() const { return {}; }
+};
+
+// The message box as the event interpreters fill it and wait for it.
+class IMessageWindow {
+public:
+  virtual ~IMessageWindow() = default;
+
+  // Opening, open or closing.
+  virtual bool IsVisible() const = 0;
+  // Visible and closing.
+  virtual bool IsClosing() const = 0;
+  // The box is up: the next message shows in it without the opening animation.
+  virtual bool GetStayOpen() const = 0;
+  // The 320 x 80 box for a new message; the one-line box of the battle.
+  virtual void SetupMessage() = 0;
+  virtual void SetupBanner() = 0;
+  virtual void AddLine(std::string_view text) = 0;
+  virtual void AddChoice(std::string_view text) = 0;
+  virtual int32_t LineCount() const = 0;
+  // The closing animation; invisible at once.
+  virtual void Close() = 0;
+  virtual void Hide() = 0;
+
+  // What the commands set after SetupMessage: the cancel case + 1 (0: cancel does nothing), where the
+  // choice is written, the number input, and the gold choice 0 needs.
+  virtual int32_t GetCancelChoice() const = 0;
+  virtual void SetCancelChoice(int32_t value) = 0;
+  virtual TResultCell GetResult() const = 0;
+  virtual void SetResult(const TResultCell& cell) = 0;
+  virtual int32_t GetNumberDigits() const = 0;
+  virtual void SetNumberDigits(int32_t value) = 0;
+  virtual int32_t GetNumberVariable() const = 0;
+  virtual void SetNumberVariable(int32_t value) = 0;
+  virtual int32_t GetNumberValue() const = 0;
+  virtual void SetNumberValue(int32_t value) = 0;
+  virtual bool GetPriceCheck() const = 0;
+  virtual void SetPriceCheck(bool value) = 0;
+  virtual int32_t GetPrice() const = 0;
+  virtual void SetPrice(int32_t value) = 0;
+};
+
+// The field scene as the event interpreters see it.
+class IFieldScene {
+public:
+  virtual ~IFieldScene() = default;
+  // The inn sequence.
+  virtual void RestAtInn() = 0;
+  // Switches to the game-over scene when no party member is alive.
+  virtual void CheckGameOver() = 0;
+};
+
+// The message box while the game has none: never visible, it keeps nothing.
+class TNoMessageWindow : public IMessageWindow {
+public:
+  bool IsVisible() const override { return false; }
+  bool IsClosing() const override { return false; }
+  bool GetStayOpen() const override { return false; }
+  void SetupMessage() override {}
+  void SetupBanner() override {}
+  void AddLine(std::string_view) override {}
+  void AddChoice(std::string_view) override {}
+  int32_t LineCount() const override { return 0; }
+  void Close() override {}
+  void Hide() override {}
+  int32_t GetCancelChoice() const override { return 0; }
+  void SetCancelChoice(int32_t) override {}
+  TResultCell GetResult() const override { return {}; }
+  void SetResult(const TResultCell&) override {}
+  int32_t GetNumberDigits() const override { return 0; }
+  void SetNumberDigits(int32_t) override {}
+  int32_t GetNumberVariable() const override { return 0; }
+  void SetNumberVariable(int32_t) override {}
+  int32_t GetNumberValue() const override { return 0; }
+  void SetNumberValue(int32_t) override {}
+  bool GetPriceCheck() const override { return false; }
+  void SetPriceCheck(bool) override {}
+  int32_t GetPrice() const override { return 0; }
+  void SetPrice(int32_t) override {}
+};
+
+struct TSceneHooks {
+  IBattleScene* BattleScene = nullptr;
+  IEnemyRoster* Enemies = nullptr;
+  IMessageWindow* MessageWindow = nullptr;
+  IFieldScene* FieldScene = nullptr;
+  // The game runs in test play (F9, F10 and Shift do more there).
+  bool TestPlay = false;
+
+  // 0 without a battle scene.
+  int32_t BattleCondition() const { return BattleScene ? BattleScene->BattleCondition() : 0; }
+  // No enemies without a troop.
+  int32_t EnemyCount() const { return Enemies ? Enemies->EnemyCount() : 0; }
+  TLcfgUnitItem* EnemyAt(int32_t index) const { return Enemies ? Enemies->EnemyAt(index) : nullptr; }
+
+  // Without a battle scene enemies may act, and no battle result is waiting.
+  bool EnemiesMayAct() const { return BattleScene ? BattleScene->EnemiesMayAct() : true; }
+  void SetEnemiesMayAct(bool value) const {
+    if (BattleScene) BattleScene->SetEnemiesMayAct(value);
+  }
+  void SetEventsEnabled(bool value) const {
+    if (BattleScene) BattleScene->SetEventsEnabled(value);
+  }
+  TResultCell BattleResultCell() const { return BattleScene ? BattleScene->ResultCell() : TResultCell(); }
+
+  // The message box, or one that is never visible.
+  IMessageWindow& Message() { return MessageWindow ? *MessageWindow : noMessageWindow_; }
+
+  void RestAtInn() const {
+    if (FieldScene) FieldScene->RestAtInn();
+  }
+  void CheckGameOver() const {
+    if (FieldScene) FieldScene->CheckGameOver();
+  }
+
+private:
+  TNoMessageWindow noMessageWindow_;
+};
+
+}  // namespace kestrel
