@@ -15,11 +15,6 @@ constexpr int32_t kBlinkFrames = 10;
 constexpr int32_t kArrowFrames = 20;
 constexpr int32_t kScrollStep = 4;
 
-int64_t FloorMod(int64_t value, int64_t modulus) {
-  const int64_t r = value % modulus;
-  return r < 0 ? r + modulus : r;
-}
-
 int64_t FloorDiv(int64_t value, int64_t divisor) {
   const int64_t q = value / divisor;
   return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? q - 1 : q;
