@@ -22,9 +22,6 @@ namespace {
 constexpr const char* kNoSuchEventText = "Event script referenced an event that does not exist.";
 constexpr const char* kStackOverflowText = "Event call stack overflow.";
 
-// Lines of the message box.
-constexpr int32_t kMessageLines = 4;
-
 const TLcfEventScriptLine& EndLine() {
   static const TLcfEventScriptLine line;
   return line;
@@ -481,30 +478,8 @@ bool TLcfgBaseScripter::ExecuteCommand() {
 
 void TLcfgBaseScripter::FeedMessagePool(bool banner) {
   TLcfMessagePool& pool = save_.Services.MessagePool;
-  IMessageWindow& window = Window();
   System().MessageFromEvent = 0;
-  if (banner) {
-    window.SetupBanner();
-    while (pool.Count() > 0 && window.LineCount() == 0) {
-      const std::string line = pool.Pop();
-      if (!line.empty()) window.AddLine(line);
-    }
-  } else {
-    window.SetupMessage();
-    while (pool.Count() > 0 && window.LineCount() < kMessageLines) {
-      const std::string line = pool.Pop();
-      if (!line.empty()) {
-        window.AddLine(line);
-      } else if (window.LineCount() > 0) {
-        break;  // the end of a page
-      }
-    }
-  }
-  if (window.LineCount() == 0) {
-    window.Close();
-  } else {
-    WaitMessage = 1;
-  }
+  if (banner ? ShowPoolBanner(pool, Window()) : ShowPoolPage(pool, Window())) WaitMessage = 1;
 }
 
 // ---- the foreground interpreter

@@ -55,9 +55,21 @@ void TMapFrameDriver::RunFrame() {
   for (int32_t i = 0; i < commonEvents.Count(); ++i) commonEvents.Items(i)->UpdateParallel();
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Update();
   Window.RunFrame();
+  PartyInfo().UpdateTimers();
+  Screen().Update();
+  Pictures().Update();
   Save->LcfgScripter->Update();
   Save->LcfgPanorama->UpdateAutoScroll();
   Fake.Draw.WaitFrame();
+}
+
+void TMapFrameDriver::Draw() {
+  Board().Clear();
+  TLcfgMap& map = Map();
+  for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Draw();
+  Screen().DrawWeather();
+  Pictures().Draw();
+  Screen().DrawAnimation();
 }
 
 void TMapFrameDriver::RunFrames(int32_t count) {

@@ -19,6 +19,8 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "platform/Files.h"
@@ -48,15 +50,21 @@ public:
   void Enter(int32_t mapId, int32_t x, int32_t y);
   // One frame as the field scene runs it: the frame counter and the input advance, every character's
   // Updated is cleared, the parallel common events run, each character is updated in the map's order,
-  // the message box takes its frame, then the foreground interpreter and the panorama's auto-scroll;
-  // the frame wait runs on the virtual clock.
+  // the message box takes its frame, then the timers, the screen effects, the pictures, the foreground
+  // interpreter and the panorama's auto-scroll; the frame wait runs on the virtual clock.
   void RunFrame();
   void RunFrames(int32_t count);
+  // The screen board cleared, the characters in the map's order, then the weather, the pictures and
+  // the map's battle animation.
+  void Draw();
 
   TLcfgMap& Map() { return *Save->LcfgMap; }
   TLcfgParty& Party() { return *Save->LcfgParty; }
   TLcfgPartyInfo& PartyInfo() { return *Save->LcfgPartyInfo; }
   TLcfgSystem& System() { return *Save->LcfgSystem; }
+  TLcfgScreen& Screen() { return *Save->LcfgScreen; }
+  TLcfgPicture& Pictures() { return *Save->LcfgPicture; }
+  TLumenBoard& Board() { return Fake.Draw.Board; }
 
   TempDir Dir;
   Files GameFiles;
