@@ -485,10 +485,14 @@ void TLcfgPlayerItem::PutOnArmorConditions(const TLcfItemItem& item) {
   }
 }
 
-void TLcfgPlayerItem::AfterFullRecovery() {
+void TLcfgPlayerItem::PutOnWornArmorConditions() {
   for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) {
     if (const TLcfItemItem* item = EquippedItem(slot)) PutOnArmorConditions(*item);
   }
+}
+
+void TLcfgPlayerItem::AfterFullRecovery() {
+  PutOnWornArmorConditions();
   if (InBattle()) UpdateIdlePose();
 }
 

@@ -1,6 +1,7 @@
 #include "gamestate/SaveData.h"
 
 #include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
@@ -14,10 +15,14 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
   LcfgMap = std::make_unique<TLcfgMap>(*this);
+  LcfgMonster = std::make_unique<TLcfgMonster>(*this);
+  Hooks.Enemies = LcfgMonster.get();
 }
 
 TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
+  if (Hooks.Enemies == LcfgMonster.get()) Hooks.Enemies = nullptr;
+  LcfgMonster.reset();
   LcfgMap.reset();
   LcfgPartyInfo.reset();
   LcfgPlayer.reset();
@@ -31,6 +36,7 @@ void TLcfgSaveData::Reset() {
   LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
   LcfgMap->Initialize();
+  LcfgMonster->Clear();
 }
 
 IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }

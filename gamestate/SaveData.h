@@ -16,17 +16,19 @@ class TLcfgParty;
 class TLcfgPlayer;
 class TLcfgPartyInfo;
 class TLcfgMap;
+class TLcfgMonster;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, party, heroes, party info, map. links (not owned)
+  // Creates the live objects in order: system, party, heroes, party info, map, troop. links (not owned)
   // answers in place of the save data's own links, for tests; nullptr: the save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
-  // Every object reset, in order: system, party, heroes (one per database hero), party info, map.
+  // Every object reset, in order: system, party, heroes (one per database hero), party info, map, an
+  // empty troop.
   void Reset();
 
   // The links the live objects call.
@@ -40,6 +42,7 @@ public:
   int32_t GetShakeY() const override { return 0; }
   TScreenTone GetScreenTone() const override { return {}; }
   void FlashScreen(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void ShakeScreen(int32_t, int32_t, int32_t) override {}
   void SetupPanorama(const TPanoramaSetup&) override {}
   void LoadPanoramaPicture() override {}
   void FollowMapScroll(int32_t, int32_t) override {}
@@ -63,6 +66,8 @@ public:
   std::unique_ptr<TLcfgPlayer> LcfgPlayer;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
   std::unique_ptr<TLcfgMap> LcfgMap;
+  // After the common events, before the battle interpreter; never saved.
+  std::unique_ptr<TLcfgMonster> LcfgMonster;
 
 private:
   IGameLinks* links_;
