@@ -44,7 +44,45 @@ protected:
   uint16_t Pixel(int32_t x, int32_t y) const { return board.GetScanLine(y)[x]; }
   void ClearBoard() { board.FillRect(Rect(0, 0, 320, 240), RGBColor(0, 0, 255)); }
 
+  // An 8 x 6 picture, asymmetric, with a transparent corner.
+  static uint8_t Index(int32_t x, int32_t y) { return x == 0 && y == 0 ? 0 : static_cast<uint8_t>(1 + x + 8 * (y % 3)); }
+
+  // One slime at (100, 50) facing right, on a cleared board.
+  void StartSlime() {
+    Picture("Monster/Slime.png", 8, 6, Index);
+    slime = &Monster("Slime");
+    slime->Graphic = "Slime";
+    Member(Group(), 3, 100, 50);
+    Start();
+    troop->Setup(1);
+    enemy = troop->GetEnemy(0);
+    enemy->X = 100;
+    enemy->Y = 50;
+    enemy->MotionCounter = 0;
+    ClearBoard();
+  }
+
+  // Pixel (x, y) of the picture drawn with its top-left corner at (left, top): the sheet's colour,
+  // blended by opacity, or the background where the picture is transparent.
+  void ExpectPicture(int32_t left, int32_t top, bool mirrored, int32_t opacity = 255) {
+    const TLumenSheet& sheet = mirrored ? enemy->MirrorSheet : enemy->Sheet;
+    const uint16_t background = Pixel(0, 0);
+    for (int32_t y = 0; y < 6; ++y) {
+      for (int32_t x = 0; x < 8; ++x) {
+        const uint8_t index = Index(mirrored ? 7 - x : x, y);
+        const uint16_t color = sheet.Palette16[index];
+        const uint16_t expected = index == 0 ? background : opacity >= 255 ? color : Blend(color, background, opacity);
+        ASSERT_EQ(Pixel(left + x, top + y), expected) << x << "," << y;
+      }
+    }
+    // Nothing outside.
+    EXPECT_EQ(Pixel(left - 1, top + 2), background);
+    EXPECT_EQ(Pixel(left + 8, top + 2), background);
+  }
+
   TLumenBoard board;
+  TLcfMonsterItem* slime = nullptr;
+  TLcfgMonsterItem* enemy = nullptr;
 };
 
 // ---- setup
@@ -462,48 +500,8 @@ TEST_F(MonsterTroop, AnimationZeroIsTheEnemyAttackSoundForTwentyFrames) {
 
 // ---- drawing
 
-class MonsterPixels : public MonsterTroop {
-protected:
-  // An 8 x 6 picture, asymmetric, with a transparent corner.
-  static uint8_t Index(int32_t x, int32_t y) { return x == 0 && y == 0 ? 0 : static_cast<uint8_t>(1 + x + 8 * (y % 3)); }
-
-  MonsterPixels() {
-    Picture("Monster/Slime.png", 8, 6, Index);
-    slime = &Monster("Slime");
-    slime->Graphic = "Slime";
-    Member(Group(), 3, 100, 50);
-    Start();
-    troop->Setup(1);
-    enemy = troop->GetEnemy(0);
-    enemy->X = 100;
-    enemy->Y = 50;
-    enemy->MotionCounter = 0;
-    ClearBoard();
-  }
-
-  // Pixel (x, y) of the picture drawn with its top-left corner at (left, top): the sheet's colour,
-  // blended by opacity, or the background where the picture is transparent.
-  void ExpectPicture(int32_t left, int32_t top, bool mirrored, int32_t opacity = 255) {
-    const TLumenSheet& sheet = mirrored ? enemy->MirrorSheet : enemy->Sheet;
-    const uint16_t background = Pixel(0, 0);
-    for (int32_t y = 0; y < 6; ++y) {
-      for (int32_t x = 0; x < 8; ++x) {
-        const uint8_t index = Index(mirrored ? 7 - x : x, y);
-        const uint16_t color = sheet.Palette16[index];
-        const uint16_t expected = index == 0 ? background : opacity >= 255 ? color : Blend(color, background, opacity);
-        ASSERT_EQ(Pixel(left + x, top + y), expected) << x << "," << y;
-      }
-    }
-    // Nothing outside.
-    EXPECT_EQ(Pixel(left - 1, top + 2), background);
-    EXPECT_EQ(Pixel(left + 8, top + 2), background);
-  }
-
-  TLcfMonsterItem* slime = nullptr;
-  TLcfgMonsterItem* enemy = nullptr;
-};
-
-TEST_F(MonsterPixels, FacingChoosesThePlainOrTheMirroredPicture) {
+TEST_F(MonsterTroop, FacingChoosesThePlainOrTheMirroredPicture) {
+  StartSlime();
   enemy->DrawBattler(board);
   ExpectPicture(96, 47, false);
   ClearBoard();
@@ -514,7 +512,8 @@ TEST_F(MonsterPixels, FacingChoosesThePlainOrTheMirroredPicture) {
   EXPECT_EQ(enemy->Sheet.Palette16, enemy->MirrorSheet.Palette16);
 }
 
-TEST_F(MonsterPixels, HueTurnsBothPictures) {
+TEST_F(MonsterTroop, HueTurnsBothPictures) {
+  StartSlime();
   slime->Field3 = 120;
   enemy->SetMonster(3);
   for (int32_t i = 1; i <= 24; ++i) {
@@ -526,7 +525,8 @@ TEST_F(MonsterPixels, HueTurnsBothPictures) {
   EXPECT_EQ(enemy->Sheet.Palette[0], TestColor(0));
 }
 
-TEST_F(MonsterPixels, ShakesMoveAndHoverLifts) {
+TEST_F(MonsterTroop, ShakesMoveAndHoverLifts) {
+  StartSlime();
   links.ShakeX = 3;
   links.ShakeY = 2;
   enemy->ShakeOffset = -1;
@@ -551,7 +551,8 @@ TEST_F(MonsterPixels, ShakesMoveAndHoverLifts) {
   }
 }
 
-TEST_F(MonsterPixels, HitBlinkHidesHalfOfEveryTenFrames) {
+TEST_F(MonsterTroop, HitBlinkHidesHalfOfEveryTenFrames) {
+  StartSlime();
   for (int32_t counter = 0; counter < 25; ++counter) {
     ClearBoard();
     enemy->HitCounter = counter;
@@ -569,7 +570,8 @@ TEST_F(MonsterPixels, HitBlinkHidesHalfOfEveryTenFrames) {
   EXPECT_TRUE(enemy->IsDrawn());
 }
 
-TEST_F(MonsterPixels, VanishAndSemiTransparencyBlend) {
+TEST_F(MonsterTroop, VanishAndSemiTransparencyBlend) {
+  StartSlime();
   struct Case {
     int32_t vanish;
     bool semi;
@@ -587,7 +589,8 @@ TEST_F(MonsterPixels, VanishAndSemiTransparencyBlend) {
   }
 }
 
-TEST_F(MonsterPixels, BurstZoomsOutFadesAndDrawsInFront) {
+TEST_F(MonsterTroop, BurstZoomsOutFadesAndDrawsInFront) {
+  StartSlime();
   Picture("Monster/Block.png", 8, 6, [](int32_t, int32_t) { return uint8_t{7}; });
   slime->Graphic = "Block";
   enemy->SetMonster(3);
@@ -612,7 +615,8 @@ TEST_F(MonsterPixels, BurstZoomsOutFadesAndDrawsInFront) {
   }
 }
 
-TEST_F(MonsterPixels, FlashTintsBothPicturesByItsRoundedStrength) {
+TEST_F(MonsterTroop, FlashTintsBothPicturesByItsRoundedStrength) {
+  StartSlime();
   const uint16_t plain = enemy->Sheet.Palette16[5];
   struct Case {
     double strength;
@@ -633,7 +637,8 @@ TEST_F(MonsterPixels, FlashTintsBothPicturesByItsRoundedStrength) {
   EXPECT_EQ(Pixel(100, 50), enemy->Sheet.Palette16[Index(4, 3)]);
 }
 
-TEST_F(MonsterPixels, BattleAnimationsStandAtTopMiddleOrBottom) {
+TEST_F(MonsterTroop, BattleAnimationsStandAtTopMiddleOrBottom) {
+  StartSlime();
   // A "Battle" picture whose cell 0 has one marked pixel at its centre.
   Picture("Battle/Spark.png", 480, 480, [](int32_t x, int32_t y) { return static_cast<uint8_t>(x == 48 && y == 48 ? 9 : 0); });
   TLcfAnimationItem& animation = Animation(1);
