@@ -52,6 +52,16 @@ inline std::vector<uint8_t> TestPicture(int32_t width, int32_t height,
   return out.Bytes();
 }
 
+// A drawn colour over another: channel = (S x (o + 1) + D x (256 - o)) shr 8 for each 5/6/5 channel.
+inline uint16_t Blend(uint16_t source, uint16_t dest, int32_t opacity) {
+  const auto channel = [&](int shift, int mask) {
+    const int s = (source >> shift) & mask;
+    const int d = (dest >> shift) & mask;
+    return ((s * (opacity + 1) + d * (256 - opacity)) >> 8) << shift;
+  };
+  return static_cast<uint16_t>(channel(11, 31) | channel(5, 63) | channel(0, 31));
+}
+
 class BattleFieldTest : public GameFolderTest {
 protected:
   BattleFieldTest() {

@@ -10,116 +10,19 @@
 #include "database/BattlerAnimationData.h"
 #include "gamestate/BattlePoses.h"
 #include "gamestate/LGD_Monster.h"
-#include "tests/gamestate/BattleFieldFixture.h"
+#include "tests/gamestate/HeroMotionFixture.h"
 
 namespace kestrel {
 namespace {
 
+using test::Cos256;
+using test::HeroMotion;
+using test::Round;
 using test::SetFlag;
+using test::Sin256;
+using test::Walk;
 
 constexpr int32_t kFull = 300000;
-
-// The 256-step sine and cosine, and rounding halves to even.
-double Sin256(int64_t angle) { return std::sin(static_cast<double>(angle & 0xFF) * M_PI / 128); }
-double Cos256(int64_t angle) { return std::cos(static_cast<double>(angle & 0xFF) * M_PI / 128); }
-int32_t Round(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
-
-// Count c of 25 from a to b, truncated toward zero.
-int32_t Walk(int32_t a, int32_t b, int32_t c) { return a + (b - a) * std::min(c, 25) / 25; }
-
-// A party of up to four heroes of battler animation set 1 against three imps at (40, 60), (80, 100)
-// and (120, 140); heroes stand at database place (200, 100), the front row 24 further left.
-class HeroMotion : public test::BattleFieldTest {
-protected:
-  enum { kSleep = 2, kPoison = 3, kConfusion = 4 };
-
-  HeroMotion() {
-    for (const char* name : {"Ann", "Bob", "Cid", "Dee"}) {
-      TLcfPlayerItem& hero = Hero(name);
-      hero.Field59 = 200;
-      hero.Field60 = 100;
-    }
-    AddCondition("Sleep", 1);
-    AddCondition("Poison", 0).BattlerPose = 13;
-    AddCondition("Confusion", 3);
-    set = db.LcfAnimation2.AddNext();
-    swing = &Animation(1);
-    sword = &Weapon("Sword");
-    dagger = &Weapon("Dagger");
-    bow = &Weapon("Bow");
-    Data(*bow).Field6 = 1;
-    Monster("Imp");
-    TLcfMonGroupItem& group = Group();
-    for (int32_t i = 0; i < 3; ++i) Member(group, 1, 40 * (i + 1), 60 + 40 * i);
-    db.LcfBattle.Commands.AddNext()->Type = 3;
-  }
-
-  TLcfStatusItem& AddCondition(const std::string& name, uint8_t restriction) {
-    TLcfStatusItem& c = *db.LcfStatus.AddNext();
-    c.Name = name;
-    c.Restriction = restriction;
-    return c;
-  }
-  TLcfItemItem& Weapon(const std::string& name) {
-    TLcfItemItem& item = *db.LcfItem.AddNext();
-    item.Name = name;
-    item.Type = 1;
-    item.Field20 = swing->ID;
-    return item;
-  }
-  // The weapon's battle data for set 1.
-  static TLcfCBADataItem& Data(TLcfItemItem& item) { return *item.BattlerAnimations.GetOrCreate(1); }
-
-  void StartBattle(std::initializer_list<int32_t> members = {1}) {
-    Start();
-    Join(members);
-    troop->Setup(1);
-    heroes->PrepareBattle();
-    frame = 0;
-  }
-  TLcfgPlayerItem& Ann() { return HeroAt(0); }
-
-  // The attack as the battle scene sets it up when the hero's turn comes.
-  void BeginAttack(TLcfgPlayerItem& hero, int32_t movement, TPoint spot, uint8_t scope = tsOneEnemy,
-                   int32_t target = 0) {
-    hero.Action.Clear();
-    hero.Action.Kind = akBasic;
-    hero.Action.Basic = baAttack;
-    hero.Action.Scope = scope;
-    hero.Action.TargetIndex = target;
-    hero.MotionState = hmStepForward;
-    hero.MotionCounter = 0;
-    hero.TargetX = spot.X;
-    hero.TargetY = spot.Y;
-    hero.AttackMovement = movement;
-    hero.WaitingMark = 2;
-  }
-  // One battle frame: the party, then the troop.
-  void RunFrame() {
-    heroes->UpdateBattle();
-    troop->UpdateBattle();
-    ++frame;
-  }
-  // Frames until the hero is idle again; the scene's calls as "frame: call".
-  std::vector<std::string> RunAction(TLcfgPlayerItem& hero, int32_t limit = 8000) {
-    std::vector<std::string> calls;
-    const int32_t start = frame;
-    do {
-      RunFrame();
-      for (const std::string& call : battle.Take()) calls.push_back(std::to_string(frame) + ": " + call);
-    } while (hero.MotionState != hmIdle && hero.MotionState != hmAfflicted && frame - start < limit);
-    EXPECT_TRUE(hero.MotionState == hmIdle || hero.MotionState == hmAfflicted);
-    EXPECT_EQ(hero.WaitingMark, 0);
-    return calls;
-  }
-
-  TLcfAnimation2Item* set = nullptr;
-  TLcfAnimationItem* swing = nullptr;
-  TLcfItemItem* sword = nullptr;
-  TLcfItemItem* dagger = nullptr;
-  TLcfItemItem* bow = nullptr;
-  int32_t frame = 0;
-};
 
 // ---- placement
 

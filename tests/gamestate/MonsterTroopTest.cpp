@@ -14,19 +14,10 @@
 namespace kestrel {
 namespace {
 
+using test::Blend;
 using test::TestColor;
 
 constexpr int32_t kFull = 300000;
-
-// channel = (S x (o + 1) + D x (256 - o)) shr 8 for each 5/6/5 channel.
-uint16_t Blend(uint16_t source, uint16_t dest, int32_t opacity) {
-  const auto channel = [&](int shift, int mask) {
-    const int s = (source >> shift) & mask;
-    const int d = (dest >> shift) & mask;
-    return ((s * (opacity + 1) + d * (256 - opacity)) >> 8) << shift;
-  };
-  return static_cast<uint16_t>(channel(11, 31) | channel(5, 63) | channel(0, 31));
-}
 
 class MonsterTroop : public test::BattleFieldTest {
 protected:
