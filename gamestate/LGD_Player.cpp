@@ -139,6 +139,7 @@ void TLcfgPlayerItem::Initialize() {
   ClassChanged = false;
   CurrentHand = 0;
   BattleItems.clear();
+  ClearBattleMotion();
 
   const TLcfPlayerItem& hero = DataBaseHero();
   Level = std::clamp(hero.InitialLevel, 1, GetMaxLevel());

@@ -311,6 +311,8 @@ private:
   void PutOnWornArmorConditions();
 
   // The side-view battle.
+  // No motion, no attack under way, not prepared.
+  void ClearBattleMotion();
   const TLcfAnimation2Item* BattlerSet() const;
   void LoadStrip(TLumenSheet& plain, TLumenSheet& mirrored, std::string_view folder, const std::string& name,
                  int32_t row, int32_t frameSize);

@@ -124,21 +124,31 @@ void TLcfgPlayerItem::LoadBattleStrips() {
   LoadWeaponStrips();
 }
 
-void TLcfgPlayerItem::PrepareSprites(bool partyAuto) {
+void TLcfgPlayerItem::ClearBattleMotion() {
+  MotionState = hmIdle;
   RequestedState = 0;
   LastState = hmNone;
+  PoseAnimationId = 0;
+  PoseAnimationFrame = 0;
+  FrameIndex = 0;
+  HitCount = 0;
+  HitLimit = 0;
+  MissileTarget = 0;
+  SkillStage = 0;
+  WeaponRanged = 0;
+  AttackMovement = 0;
+  AttackAfterimages = 0;
+  PastPositions = {};
+  Prepared = false;
+}
+
+void TLcfgPlayerItem::PrepareSprites(bool partyAuto) {
+  ClearBattleMotion();
   PopupTimer = 0;
   BattleAuto = partyAuto || AutoBattle != 0 ? 1 : 0;
   BattleRow = Row;
   FlashStrength = 0;
   FlashFrames = 0;
-  PoseAnimationId = 0;
-  PoseAnimationFrame = 0;
-  HitCount = 0;
-  HitLimit = 0;
-  SkillStage = 0;
-  AttackMovement = 0;
-  AttackAfterimages = 0;
   LoadBattleStrips();
   Prepared = true;
 }
