@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/BattlerAnimationData.h"
+#include "gamestate/BattleAnimationFrame.h"
 #include "gamestate/GameMath.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
@@ -16,16 +17,9 @@ namespace kestrel {
 namespace {
 
 constexpr const char* kNoMonster = "Event script referenced a monster that does not exist.";
-constexpr int32_t kFullGauge = 300000;
 constexpr int32_t kLowestY = 230;
 constexpr int32_t kBurstDepth = 1000;
 constexpr int32_t kEnemyAttackSoundFrames = 20;
-
-// Battle conditions.
-constexpr int32_t kInitiative = 1;
-constexpr int32_t kBackAttack = 2;
-constexpr int32_t kSurround = 3;
-constexpr int32_t kPincer = 4;
 
 int32_t AddSaturated(int32_t value, int32_t delta) { return Saturate32(TWide{value} + delta); }
 
@@ -218,8 +212,8 @@ void TLcfgMonster::Setup(int32_t groupId) {
   const TLcfBattle& settings = Save.Services.DataBase.LcfBattle;
   const bool placed = settings.AutoPlacement != 0;
   int32_t condition = battle.BattleCondition();
-  if (condition == kSurround && (!placed || Save.LcfgPartyInfo->MemberCount < 2)) condition = kInitiative;
-  if (condition == kPincer && (!placed || present < 2)) condition = kBackAttack;
+  if (condition == bcSurround && (!placed || Save.LcfgPartyInfo->MemberCount < 2)) condition = bcInitiative;
+  if (condition == bcPincer && (!placed || present < 2)) condition = bcBackAttack;
   battle.SetBattleCondition(condition);
 
   const int32_t formation = battle.Formation();
@@ -231,12 +225,12 @@ void TLcfgMonster::Setup(int32_t groupId) {
     const TLcfMonGroupMonsterItem& member = *members.Items(i);
     const int32_t h = enemy.Sheet.Height();
     // Chunk 3: arranged by the battle settings.
-    if (group.Field3 != 0 || condition > kBackAttack) {
+    if (group.Field3 != 0 || condition > bcBackAttack) {
       const int32_t n = enemy.Present != 0 ? present : members.Count();
       enemy.X = settings.GetMonsterX(condition, formation, enemy.Sheet.Width() / 2, k, n, terrain);
       enemy.Y = Saturate32(TWide{settings.GetMonsterY(condition, formation, k, n, terrain)} - h / 2);
     } else {
-      enemy.X = condition == kBackAttack ? Saturate32(TWide{320} - member.X) : member.X;
+      enemy.X = condition == bcBackAttack ? Saturate32(TWide{320} - member.X) : member.X;
       enemy.Y = member.Y;
     }
     // A picture taller than the field keeps its top half on the screen.
@@ -247,9 +241,9 @@ void TLcfgMonster::Setup(int32_t groupId) {
 
     int32_t gauge = 0;
     if (enemy.Present != 0) {
-      if (condition == kBackAttack || condition == kPincer) {
+      if (condition == bcBackAttack || condition == bcPincer) {
         gauge = kFullGauge;
-      } else if (condition == 0 && !firstStrike) {
+      } else if (condition == bcNormal && !firstStrike) {
         gauge = kFullGauge / 2;
       }
       ++k;
@@ -269,9 +263,9 @@ void TLcfgMonster::UpdateFacing() {
   int32_t k = 0;
   for (int32_t i = 0; i < Count(); ++i) {
     TLcfgMonsterItem& enemy = *Items(i);
-    if (condition == kSurround || condition == kPincer) {
+    if (condition == bcSurround || condition == bcPincer) {
       enemy.Facing = (k + 1) % 2;
-    } else if (condition == kBackAttack) {
+    } else if (condition == bcBackAttack) {
       const bool rightOfSome = std::any_of(heroes.begin(), heroes.end(), [&](int32_t x) { return enemy.X >= x; });
       enemy.Facing = rightOfSome ? 1 : 0;
     } else {
@@ -292,8 +286,7 @@ void TLcfgMonster::ShowBattleAnimation(int32_t animationId, bool mirrored, int32
   BattleAnimationRunning = true;
 }
 
-template <class Fn>
-void TLcfgMonster::ForEachTarget(Fn&& fn) {
+void TLcfgMonster::ForEachTarget(const std::function<void(TLcfgUnitItem&)>& fn) {
   if (BattleAnimationTarget < 0) {
     for (int32_t i = 0; i < Count(); ++i) fn(*Items(i));
   } else if (TLcfgMonsterItem* enemy = Items(BattleAnimationTarget)) {
@@ -305,30 +298,15 @@ void TLcfgMonster::ForEachTarget(Fn&& fn) {
 void TLcfgMonster::UpdateBattle() {
   for (int32_t i = 0; i < Count(); ++i) Items(i)->UpdateBattle();
   if (!BattleAnimationRunning) return;
-  BattleAnimationFrame = AddSaturated(BattleAnimationFrame, 1);
   if (BattleAnimationId == 0) {
+    // No animation: the enemy's attack sound and a pause.
+    BattleAnimationFrame = AddSaturated(BattleAnimationFrame, 1);
     if (BattleAnimationFrame == 1) Save.LcfgSystem->PlaySound(Save.LcfgSystem->GetEnemyAttackSound());
     if (BattleAnimationFrame >= kEnemyAttackSoundFrames) BattleAnimationRunning = false;
     return;
   }
-  const TLcfAnimationItem* animation = BattleAnimation.Animation;
-  if (!animation || BattleAnimationFrame >= int64_t{2} * animation->FrameCount()) {
-    BattleAnimationRunning = false;
-    return;
-  }
-  const int32_t frame = BattleAnimationFrame / 2;
-  IGameLinks& links = Save.Links();
-  // Frames without a flash leave the screen's and the enemies' own flashes alone.
-  const TAnimationFlash screen = BattleAnimation.GetScreenFlash(frame);
-  if (screen.Level > 0) links.FlashScreen(screen.Red, screen.Green, screen.Blue, screen.Level, 0);
-  const TAnimationFlash own = BattleAnimation.GetTargetFlash(frame);
-  if (own.Level > 0) {
-    ForEachTarget([&](TLcfgMonsterItem& enemy) { enemy.StartFlash(own.Red, own.Green, own.Blue, own.Level, 0); });
-  }
-  const int32_t shake = BattleAnimation.GetShake(frame);
-  if (shake == 1) ForEachTarget([](TLcfgMonsterItem& enemy) { enemy.StartShake(3, 4, 30); });
-  if (shake == 2) links.ShakeScreen(3, 4, 30);
-  if (BattleAnimationFrame % 2 == 1) BattleAnimation.PlayTimingSounds(frame);
+  BattleAnimationRunning = PlayBattleAnimationFrame(BattleAnimation, BattleAnimationFrame, Save.Links(),
+                                                    [this](const auto& fn) { ForEachTarget(fn); });
 }
 
 int32_t TLcfgMonster::GetAverageAgility() const {

@@ -4,6 +4,7 @@
 // self-destruct burst and its action choice by the monster's action patterns; and the battle
 // animation played over the troop. Built at the start of every battle, never saved.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "database/Catalog.h"
@@ -132,8 +133,7 @@ public:
 
 private:
   // Members the troop animation's frame reaches: the target, or all for -1 and -2.
-  template <class Fn>
-  void ForEachTarget(Fn&& fn);
+  void ForEachTarget(const std::function<void(TLcfgUnitItem&)>& fn);
 };
 
 }  // namespace kestrel

@@ -6,6 +6,7 @@
 // Chunk 108 of a save file: a catalog of heroes, each its chunk list.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -396,8 +397,8 @@ public:
 private:
   // Home place of party place k (o: the row offset; computed, or from the database hero).
   void PlaceMember(TLcfgPlayerItem& hero, int32_t k, bool atBattleStart);
-  template <class Fn>
-  void ForEachAnimationTarget(Fn&& fn);
+  // Members the party animation's frame reaches: the target, or all for -1 and -2.
+  void ForEachAnimationTarget(const std::function<void(TLcfgUnitItem&)>& fn);
 };
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database/BattlerAnimationData.h"
+#include "gamestate/BattleAnimationFrame.h"
 #include "gamestate/GameMath.h"
 #include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_PartyInfo.h"
@@ -20,17 +21,11 @@ namespace {
 constexpr int32_t kPoseFrame = 48;
 constexpr int32_t kWeaponFrame = 64;
 constexpr int32_t kStripFrames = 3;
-constexpr int32_t kFullGauge = 300000;
 constexpr int32_t kRowOffset = 24;
 constexpr int32_t kLeftmostHomeX = 24;
 // Half a pose frame: the hero's spot is the centre of its frame.
 constexpr int32_t kHalfBody = 24;
 
-// Battle conditions.
-constexpr int32_t kInitiative = 1;
-constexpr int32_t kBackAttack = 2;
-constexpr int32_t kSurround = 3;
-constexpr int32_t kPincer = 4;
 
 int32_t Sum(int64_t a, int64_t b) { return Saturate32(TWide{a} + b); }
 
@@ -172,7 +167,7 @@ void TLcfgPlayer::PlaceMember(TLcfgPlayerItem& hero, int32_t k, bool atBattleSta
   } else {
     const TLcfPlayerItem& data = *db.LcfPlayer.GetByID(hero.ID);
     const int64_t o = atBattleStart ? offset : 0;
-    homeX = condition == kBackAttack ? 320 - o - HeroBattleX(data) : HeroBattleX(data) - o;
+    homeX = condition == bcBackAttack ? 320 - o - HeroBattleX(data) : HeroBattleX(data) - o;
     homeY = HeroBattleY(data);
     leftmost = atBattleStart;
   }
@@ -205,13 +200,13 @@ void TLcfgPlayer::PrepareBattle() {
     if (!hero) continue;
     if (!hero->Prepared) hero->PrepareSprites(battle.AutoBattle());
     PlaceMember(*hero, k, true);
-    hero->Facing = condition == kSurround ? k % 2 : 0;
+    hero->Facing = condition == bcSurround ? k % 2 : 0;
     if (hero->HasBlockingCondition()) continue;
-    if (condition == kInitiative || condition == kSurround) {
+    if (condition == bcInitiative || condition == bcSurround) {
       hero->ActionGauge = kFullGauge;
-    } else if (condition == kBackAttack || condition == kPincer) {
+    } else if (condition == bcBackAttack || condition == bcPincer) {
       hero->ActionGauge = 0;
-    } else if (condition == 0 && (battle.FirstStrike() || hero->HasInitiative())) {
+    } else if (condition == bcNormal && (battle.FirstStrike() || hero->HasInitiative())) {
       hero->ActionGauge = kFullGauge;
     } else {
       hero->ActionGauge = kFullGauge / 2;
@@ -241,7 +236,7 @@ void TLcfgPlayer::UpdateFacing() {
 void TLcfgPlayerItem::FaceEnemies(int32_t k) {
   const TSceneHooks& hooks = Context().Hooks;
   const int32_t condition = hooks.BattleCondition();
-  if (condition == kSurround || condition == kPincer) {
+  if (condition == bcSurround || condition == bcPincer) {
     Facing = k % 2;
     return;
   }
@@ -253,7 +248,7 @@ void TLcfgPlayerItem::FaceEnemies(int32_t k) {
     enemyAtOrRight = enemyAtOrRight || enemy->X >= X;
     enemyAtOrLeft = enemyAtOrLeft || X >= enemy->X;
   }
-  if (condition == kBackAttack) {
+  if (condition == bcBackAttack) {
     Facing = enemyAtOrRight ? 1 : 0;
   } else {
     Facing = enemyAtOrLeft ? 0 : 1;
@@ -285,8 +280,7 @@ bool TLcfgPlayer::AnyBattleAnimationRuns() const {
   return BattleAnimationRunning || (Save.LcfgMonster && Save.LcfgMonster->BattleAnimationRunning);
 }
 
-template <class Fn>
-void TLcfgPlayer::ForEachAnimationTarget(Fn&& fn) {
+void TLcfgPlayer::ForEachAnimationTarget(const std::function<void(TLcfgUnitItem&)>& fn) {
   if (BattleAnimationTarget < 0) {
     for (int32_t k = 0; k < Save.LcfgPartyInfo->MemberCount; ++k) {
       if (TLcfgPlayerItem* hero = Member(k)) fn(*hero);
@@ -302,25 +296,8 @@ void TLcfgPlayer::UpdateBattle() {
     if (TLcfgPlayerItem* hero = Member(k)) hero->UpdateMotion();
   }
   if (!BattleAnimationRunning) return;
-  BattleAnimationFrame = Sum(BattleAnimationFrame, 1);
-  const TLcfAnimationItem* animation = BattleAnimation.Animation;
-  if (!animation || BattleAnimationFrame >= int64_t{2} * animation->FrameCount()) {
-    BattleAnimationRunning = false;
-    return;
-  }
-  const int32_t frame = BattleAnimationFrame / 2;
-  IGameLinks& links = Save.Links();
-  // Frames without a flash leave the screen's and the heroes' own flashes alone.
-  const TAnimationFlash screen = BattleAnimation.GetScreenFlash(frame);
-  if (screen.Level > 0) links.FlashScreen(screen.Red, screen.Green, screen.Blue, screen.Level, 0);
-  const TAnimationFlash own = BattleAnimation.GetTargetFlash(frame);
-  if (own.Level > 0) {
-    ForEachAnimationTarget([&](TLcfgPlayerItem& hero) { hero.StartFlash(own.Red, own.Green, own.Blue, own.Level, 0); });
-  }
-  const int32_t shake = BattleAnimation.GetShake(frame);
-  if (shake == 1) ForEachAnimationTarget([](TLcfgPlayerItem& hero) { hero.StartShake(3, 4, 30); });
-  if (shake == 2) links.ShakeScreen(3, 4, 30);
-  if (BattleAnimationFrame % 2 == 1) BattleAnimation.PlayTimingSounds(frame);
+  BattleAnimationRunning = PlayBattleAnimationFrame(BattleAnimation, BattleAnimationFrame, Save.Links(),
+                                                    [this](const auto& fn) { ForEachAnimationTarget(fn); });
 }
 
 // ---- drawing

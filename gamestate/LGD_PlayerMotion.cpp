@@ -31,9 +31,6 @@ constexpr int32_t kLastFrame = 2;
 // Flight times by missile speed 0-2.
 constexpr int32_t kFlightStep = 40;
 
-// Battle conditions.
-constexpr int32_t kBackAttack = 2;
-constexpr int32_t kPincer = 4;
 
 // Missile modes.
 constexpr int32_t kAtTarget = 0;
@@ -133,7 +130,7 @@ void TLcfgPlayerItem::ChangeRow() {
   // The front row lies toward the troop: to the left, or to the right where the party stands left.
   int32_t step = BattleRow == 0 ? -kRowStep : kRowStep;
   const int32_t condition = Context().Hooks.BattleCondition();
-  if (condition == kBackAttack || condition == kPincer) step = -step;
+  if (condition == bcBackAttack || condition == bcPincer) step = -step;
   X = Sum(X, step);
   HomeX = Sum(HomeX, step);
   Row = BattleRow;

@@ -20,6 +20,15 @@ public:
   virtual TLcfgUnitItem* EnemyAt(int32_t index) const = 0;
 };
 
+// The battle's start condition.
+enum TBattleCondition : int32_t {
+  bcNormal = 0,
+  bcInitiative = 1,
+  bcBackAttack = 2,
+  bcSurround = 3,
+  bcPincer = 4,
+};
+
 // How far the battle has come to its end.
 enum TBattleEndState : int32_t { beFighting = 0, beDefeat = 1, beVictory = 2, beEnded = 3 };
 
