@@ -51,6 +51,8 @@ TEST_F(HeroMotion, TheFrameOfTheFacingIsDrawnAroundTheSpot) {
       TLcfgPlayerItem& ann = Place(100, 100);
       ann.Facing = facing;
       ann.FrameIndex = frame;
+      // Heroes have no hit blink.
+      ann.HitCount = 5 + frame;
       links.ShakeX = 3;
       links.ShakeY = -2;
       ann.ShakeOffset = 1;

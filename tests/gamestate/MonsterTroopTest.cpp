@@ -218,6 +218,14 @@ TEST_F(MonsterTroop, MissingGroupsMembersAndMonstersRaise) {
   };
   EXPECT_EQ(message([&] { troop->Setup(7); }), "Event script referenced a monster group that does not exist.");
   EXPECT_EQ(message([&] { troop->Setup(stray.ID); }), "Event script referenced a monster that does not exist.");
+  // A monster without a picture has none; a named picture that is missing raises.
+  const int32_t plain = Monster("Plain").ID;
+  Member(stray, plain, 0, 0);
+  stray.Members.Delete(1);
+  troop->Setup(stray.ID);
+  EXPECT_EQ(troop->GetEnemy(0)->Sheet.Width() + troop->GetEnemy(0)->MirrorSheet.Height(), 0);
+  db.LcfMonster.Find(plain)->Graphic = "Nowhere";
+  EXPECT_THROW(troop->Setup(stray.ID), std::exception);
   troop->Setup(1);
   EXPECT_EQ(troop->GetEnemy(0)->GetName(), "Small");
   for (const int32_t index : {-1, 1, std::numeric_limits<int32_t>::max()}) {
