@@ -257,6 +257,13 @@ TEST_F(HeroMotion, MissingPicturesAndSets) {
   StartBattle();
   Place(100, 100).DrawBattler(board);
   EXPECT_EQ(Pixel(77, 77), Background());
+  // A condition's pose beyond the 32 strips of a longer pose list.
+  for (int32_t i = 0; i < 3; ++i) set->Poses.AddNext()->Graphic = "Ann";
+  db.LcfStatus.Find(kPoison)->BattlerPose = 33;
+  Ann().SetCondition(kPoison, 1);
+  Place(100, 100).MotionState = hmAfflicted;
+  Ann().DrawBattler(board);
+  EXPECT_EQ(Pixel(77, 77), Background());
   // A set the database lacks: nothing drawn, nothing raised.
   db.LcfPlayer.Find(2)->Field62 = 9;
   party->AddMember(2);
