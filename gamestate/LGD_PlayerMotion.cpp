@@ -260,7 +260,8 @@ void TLcfgPlayerItem::SelectHand(int32_t hand) {
                       ? std::max(TSide(owner_, Context().Hooks, AimsAtParty(Action.Scope)).NextAlive(0), 0)
                       : Action.TargetIndex;
 
-  if (weapon && ShownAsAnimation(data)) {
+  // A hero who joined without being prepared has no sprites to play it on.
+  if (weapon && ShownAsAnimation(data) && Sprites) {
     Sprites->WeaponAnimation.SetAnimation(DataBase().LcfAnimation.Find(DataAnimationId(data)), Facing == 1, true);
   }
   if (WeaponRanged != 0) return;

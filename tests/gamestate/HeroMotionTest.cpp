@@ -367,6 +367,22 @@ TEST_F(HeroMotion, HitsAreCappedAt99AndPayTheWeaponsSp) {
   EXPECT_EQ(RunAction(Ann()).size(), 99u);
 }
 
+// A hero who joined the party in battle without being placed again has no sprites; it still acts.
+TEST_F(HeroMotion, AnUnpreparedHeroStillActs) {
+  Data(*sword).Field2 = 1;
+  Data(*sword).Field13 = swing->ID;
+  StartBattle();
+  party->AddMember(2);
+  TLcfgPlayerItem& bob = HeroAt(1);
+  ASSERT_EQ(bob.Sprites, nullptr);
+  bob.SetEquipmentSlot(0, sword->ID);
+  BeginAttack(bob, 1, {bob.X - 24, bob.Y});
+  EXPECT_EQ(RunAction(bob), (std::vector<std::string>{"43: AttackTarget H2 E1"}));
+  TLumenBoard board;
+  board.SetSize(320, 240);
+  bob.DrawBattler(board);
+}
+
 TEST_F(HeroMotion, DeadTargetsOrABlockingConditionEndThePhase) {
   struct Case {
     std::string name;
