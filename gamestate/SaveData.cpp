@@ -4,13 +4,17 @@
 #include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
 
 namespace kestrel {
 
 TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Services(services), links_(links) {
   LcfgSystem = std::make_unique<TLcfgSystem>(services);
+  LcfgScreen = std::make_unique<TLcfgScreen>(*this);
+  LcfgPicture = std::make_unique<TLcfgPicture>(*this);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
   LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
@@ -27,11 +31,15 @@ TLcfgSaveData::~TLcfgSaveData() {
   LcfgPartyInfo.reset();
   LcfgPlayer.reset();
   LcfgParty.reset();
+  LcfgPicture.reset();
+  LcfgScreen.reset();
   LcfgSystem.reset();
 }
 
 void TLcfgSaveData::Reset() {
   LcfgSystem->Initialize();
+  LcfgScreen->Initialize();
+  LcfgPicture->Reset();
   LcfgParty->Initialize();
   LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
@@ -40,5 +48,43 @@ void TLcfgSaveData::Reset() {
 }
 
 IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
+
+// ---- links answered by the screen effects and the pictures
+
+int32_t TLcfgSaveData::GetShakeX() const { return LcfgScreen ? LcfgScreen->ShakeX : 0; }
+
+int32_t TLcfgSaveData::GetShakeY() const { return LcfgScreen ? LcfgScreen->ShakeY : 0; }
+
+TScreenTone TLcfgSaveData::GetScreenTone() const { return LcfgScreen ? LcfgScreen->GetTone() : TScreenTone{}; }
+
+void TLcfgSaveData::FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) {
+  if (LcfgScreen) LcfgScreen->StartFlash(red, green, blue, strength, frames, 0);
+}
+
+void TLcfgSaveData::ShakeScreen(int32_t power, int32_t speed, int32_t frames) {
+  if (LcfgScreen) LcfgScreen->StartShake(power, speed, frames, 0);
+}
+
+void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
+  if (!LcfgScreen || !LcfgPicture) return;
+  switch (direction) {
+    case TScrollDirection::Right:
+      LcfgPicture->ScrollRight(d);
+      LcfgScreen->ScrollRight(d);
+      break;
+    case TScrollDirection::Left:
+      LcfgPicture->ScrollLeft(d);
+      LcfgScreen->ScrollLeft(d);
+      break;
+    case TScrollDirection::Down:
+      LcfgPicture->ScrollDown(d);
+      LcfgScreen->ScrollDown(d);
+      break;
+    case TScrollDirection::Up:
+      LcfgPicture->ScrollUp(d);
+      LcfgScreen->ScrollUp(d);
+      break;
+  }
+}
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gamestate/LGD_Monster.h"
+#include "gamestate/LGD_Screen.h"
 #include "graphics/LumenAngle.h"
 #include "graphics/LumenHue.h"
 #include "tests/gamestate/BattleFieldFixture.h"
@@ -477,6 +478,22 @@ TEST_F(MonsterTroop, TroopAnimationFlashesShakesAndSoundsUntilTwiceItsFrames) {
   troop->ShowBattleAnimation(animation.ID, false, -1);
   while (troop->BattleAnimationRunning) troop->UpdateBattle();
   EXPECT_EQ(links.Count("ShakeScreen 3 4 30"), 2);
+}
+
+// Without links of the test's, the save data's screen effects take the animation's shake.
+TEST_F(MonsterTroop, TheScreenShakesThroughTheSaveDatasOwnLinks) {
+  TLcfAnimationItem& animation = Animation(2);
+  Timing(animation, 1).Field8 = 2;
+  Member(Group(), 1, 0, 0);
+  TLcfgSaveData own(fake.Services);
+  own.LcfgSystem->SceneState = ssBattle;
+  own.Hooks.BattleScene = &battle;
+  own.LcfgMonster->Setup(1);
+  own.LcfgMonster->ShowBattleAnimation(animation.ID, false, -1);
+  own.LcfgMonster->UpdateBattle();
+  const TLcfgScreen& screen = *own.LcfgScreen;
+  EXPECT_EQ(std::vector<int32_t>({screen.ShakePower, screen.ShakeSpeed, screen.ShakeFrames, screen.ShakeMode}),
+            (std::vector<int32_t>{3, 4, 30, 0}));
 }
 
 TEST_F(MonsterTroop, AnimationZeroIsTheEnemyAttackSoundForTwentyFrames) {

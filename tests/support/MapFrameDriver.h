@@ -18,6 +18,8 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "platform/Files.h"
@@ -44,14 +46,21 @@ public:
   // The party on (x, y) of the map, which is entered.
   void Enter(int32_t mapId, int32_t x, int32_t y);
   // One frame: the frame counter and the input advance, every character's Updated is cleared, then
-  // each character is updated in the map's order; the frame wait runs on the virtual clock.
+  // each character is updated in the map's order, then the timers, the screen effects and the
+  // pictures; the frame wait runs on the virtual clock.
   void RunFrame();
   void RunFrames(int32_t count);
+  // The screen board cleared, the characters in the map's order, then the weather, the pictures and
+  // the map's battle animation.
+  void Draw();
 
   TLcfgMap& Map() { return *Save->LcfgMap; }
   TLcfgParty& Party() { return *Save->LcfgParty; }
   TLcfgPartyInfo& PartyInfo() { return *Save->LcfgPartyInfo; }
   TLcfgSystem& System() { return *Save->LcfgSystem; }
+  TLcfgScreen& Screen() { return *Save->LcfgScreen; }
+  TLcfgPicture& Pictures() { return *Save->LcfgPicture; }
+  TLumenBoard& Board() { return Fake.Draw.Board; }
 
   TempDir Dir;
   Files GameFiles;
