@@ -1,6 +1,7 @@
 #include "gamestate/SaveData.h"
 
 #include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Picture.h"
@@ -18,10 +19,14 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
   LcfgMap = std::make_unique<TLcfgMap>(*this);
+  LcfgMonster = std::make_unique<TLcfgMonster>(*this);
+  Hooks.Enemies = LcfgMonster.get();
 }
 
 TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
+  if (Hooks.Enemies == LcfgMonster.get()) Hooks.Enemies = nullptr;
+  LcfgMonster.reset();
   LcfgMap.reset();
   LcfgPartyInfo.reset();
   LcfgPlayer.reset();
@@ -39,6 +44,7 @@ void TLcfgSaveData::Reset() {
   LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
   LcfgMap->Initialize();
+  LcfgMonster->Clear();
 }
 
 IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
@@ -53,6 +59,10 @@ TScreenTone TLcfgSaveData::GetScreenTone() const { return LcfgScreen ? LcfgScree
 
 void TLcfgSaveData::FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) {
   if (LcfgScreen) LcfgScreen->StartFlash(red, green, blue, strength, frames, 0);
+}
+
+void TLcfgSaveData::ShakeScreen(int32_t power, int32_t speed, int32_t frames) {
+  if (LcfgScreen) LcfgScreen->StartShake(power, speed, frames, 0);
 }
 
 void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {

@@ -19,19 +19,20 @@ class TLcfgParty;
 class TLcfgPlayer;
 class TLcfgPartyInfo;
 class TLcfgMap;
+class TLcfgMonster;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, screen, pictures, party, heroes, party info, map.
-  // links (not owned) answers in place of the save data's own links, for tests; nullptr: the save
-  // data answers.
+  // Creates the live objects in order: system, screen, pictures, party, heroes, party info, map,
+  // troop. links (not owned) answers in place of the save data's own links, for tests; nullptr: the
+  // save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
   // Every object reset, in order: system, screen, pictures (1..50 made anew), party, heroes (one per
-  // database hero), party info, map.
+  // database hero), party info, map, an empty troop.
   void Reset();
 
   // The links the live objects call.
@@ -45,6 +46,7 @@ public:
   int32_t GetShakeY() const override;
   TScreenTone GetScreenTone() const override;
   void FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) override;
+  void ShakeScreen(int32_t power, int32_t speed, int32_t frames) override;
   void SetupPanorama(const TPanoramaSetup&) override {}
   void LoadPanoramaPicture() override {}
   void FollowMapScroll(int32_t, int32_t) override {}
@@ -70,6 +72,8 @@ public:
   std::unique_ptr<TLcfgPlayer> LcfgPlayer;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
   std::unique_ptr<TLcfgMap> LcfgMap;
+  // After the common events, before the battle interpreter; never saved.
+  std::unique_ptr<TLcfgMonster> LcfgMonster;
 
 private:
   IGameLinks* links_;
