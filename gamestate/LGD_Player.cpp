@@ -127,6 +127,7 @@ void TLcfgPlayerItem::Initialize() {
   ClassChanged = false;
   CurrentHand = 0;
   BattleItems.clear();
+  ClearBattleMotion();
 
   const TLcfPlayerItem& hero = DataBaseHero();
   Level = std::clamp(hero.InitialLevel, 1, GetMaxLevel());
@@ -473,10 +474,14 @@ void TLcfgPlayerItem::PutOnArmorConditions(const TLcfItemItem& item) {
   }
 }
 
-void TLcfgPlayerItem::AfterFullRecovery() {
+void TLcfgPlayerItem::PutOnWornArmorConditions() {
   for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) {
     if (const TLcfItemItem* item = EquippedItem(slot)) PutOnArmorConditions(*item);
   }
+}
+
+void TLcfgPlayerItem::AfterFullRecovery() {
+  PutOnWornArmorConditions();
   if (InBattle()) UpdateIdlePose();
 }
 

@@ -23,20 +23,21 @@ class TLcfgMap;
 class TLcfgPanorama;
 class TLcfgScripter;
 class TLcfgCommonEvent;
+class TLcfgMonster;
 class TLcfgBattleScripter;
 
 class TLcfgSaveData : public IGameLinks {
 public:
   // Creates the live objects in order: system, screen, pictures, party, heroes, party info, teleport
-  // list, map, panorama, map interpreter, common events, battle interpreter. links (not owned) answers
-  // in place of the save data's own links, for tests; nullptr: the save data answers.
+  // list, map, panorama, map interpreter, common events, troop, battle interpreter. links (not owned)
+  // answers in place of the save data's own links, for tests; nullptr: the save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
   // Every object reset, in the order of creation (pictures 1..50 made anew, one hero per database
-  // hero, the teleport list to its escape point, one record per database common event).
+  // hero, the teleport list to its escape point, one record per database common event, an empty troop).
   void Reset();
 
   // The links the live objects call.
@@ -50,6 +51,7 @@ public:
   int32_t GetShakeY() const override;
   TScreenTone GetScreenTone() const override;
   void FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) override;
+  void ShakeScreen(int32_t power, int32_t speed, int32_t frames) override;
   void SetupPanorama(const TPanoramaSetup& setup) override;
   void LoadPanoramaPicture() override;
   void FollowMapScroll(int32_t scrollX, int32_t scrollY) override;
@@ -79,6 +81,8 @@ public:
   std::unique_ptr<TLcfgPanorama> LcfgPanorama;
   std::unique_ptr<TLcfgScripter> LcfgScripter;
   std::unique_ptr<TLcfgCommonEvent> LcfgCommonEvent;
+  // Never saved.
+  std::unique_ptr<TLcfgMonster> LcfgMonster;
   std::unique_ptr<TLcfgBattleScripter> LcfgBattleScripter;
 
 private:

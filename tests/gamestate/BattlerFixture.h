@@ -1,10 +1,12 @@
 #pragma once
 // Battlers on fake services: a system state, scene hooks with a battle scene to plug in, and a
 // battler whose side answers are plain fields.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Unit.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gamestate/LGD_Unit.h"
 #include "gamestate/SceneHooks.h"
 
 namespace kestrel::test {
@@ -91,21 +92,82 @@ public:
   std::function<void()> OnCheckGameOver;
 };
 
+// A battle scene whose set-up is fields and which records the action steps it is asked for, as
+// "Step H1 E2" (heroes by id, enemies by troop id), and what the interpreters set.
 class FakeBattleScene : public IBattleScene {
 public:
   int32_t BattleCondition() const override { return Condition; }
+  void SetBattleCondition(int32_t condition) override { Condition = condition; }
   bool EnemiesMayAct() const override { return MayAct; }
   void SetEnemiesMayAct(bool value) override { MayAct = value; }
   void SetEventsEnabled(bool value) override;
   // A cell on the scene's own result byte.
   TResultCell ResultCell() const override { return TResultCell(Result, 0); }
+  int32_t Formation() const override { return FormationValue; }
+  int32_t TerrainId() const override { return Terrain; }
+  bool FirstStrike() const override { return Strike; }
+  bool AutoBattle() const override { return Auto; }
+  bool CanEscape() const override { return Escape; }
+  int32_t EndState() const override { return End; }
+  bool BattleEventRunning() const override { return EventRunning; }
+  void AttackTarget(TLcfgUnitItem& attacker, TLcfgUnitItem& target) override {
+    Record("AttackTarget", attacker, &target);
+    if (OnAttack) OnAttack(target);
+  }
+  void AttackTargetRepeated(TLcfgUnitItem& attacker, TLcfgUnitItem& target) override {
+    Record("AttackTargetRepeated", attacker, &target);
+  }
+  void UseSkill(TLcfgUnitItem& user) override { Record("UseSkill", user); }
+  void StartSkillAnimation(TLcfgUnitItem& hero) override {
+    Record("StartSkillAnimation", hero);
+    if (OnSkillAnimation) OnSkillAnimation();
+  }
+  bool StartSkillReflection(TLcfgUnitItem& hero) override {
+    Record("StartSkillReflection", hero);
+    if (OnReflection) OnReflection();
+    return Reflects;
+  }
+  void ApplySkill(TLcfgUnitItem& hero) override { Record("ApplySkill", hero); }
+  bool ValidateTarget(TLcfgUnitItem& battler) override {
+    Record("ValidateTarget", battler);
+    return true;
+  }
+
+  static std::string Label(const TLcfgUnitItem& battler) {
+    return (battler.IsHero() ? "H" : "E") + std::to_string(battler.ID);
+  }
+  // The calls recorded since the last look, ValidateTarget left out unless asked for.
+  std::vector<std::string> Take(bool withValidate = false) {
+    std::vector<std::string> calls;
+    for (std::string& call : Calls) {
+      if (withValidate || call.rfind("ValidateTarget", 0) != 0) calls.push_back(std::move(call));
+    }
+    Calls.clear();
+    return calls;
+  }
 
   int32_t Condition = 0;
   bool MayAct = true;
   bool EventsEnabled = true;
+  int32_t FormationValue = 0;
+  int32_t Terrain = 0;
+  bool Strike = false;
+  bool Auto = false;
+  bool Escape = false;
+  int32_t End = beFighting;
+  bool EventRunning = false;
+  bool Reflects = false;
+  std::function<void(TLcfgUnitItem&)> OnAttack;
+  std::function<void()> OnSkillAnimation;
+  std::function<void()> OnReflection;
   std::vector<std::string> Calls;
   // The battle's result for the script that started it.
   std::shared_ptr<std::vector<uint8_t>> Result = std::make_shared<std::vector<uint8_t>>(1, 0);
+
+private:
+  void Record(const char* step, const TLcfgUnitItem& battler, const TLcfgUnitItem* target = nullptr) {
+    Calls.push_back(std::string(step) + " " + Label(battler) + (target ? " " + Label(*target) : ""));
+  }
 };
 
 class FakeEnemyRoster : public IEnemyRoster {
