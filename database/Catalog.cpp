@@ -337,6 +337,11 @@ void TCatalog::Delete(int32_t id) {
   for (; it != items_.end(); ++it) (*it)->SetID((*it)->ID - 1);
 }
 
+void TCatalog::Remove(int32_t id) {
+  auto it = std::find_if(items_.begin(), items_.end(), [id](const auto& item) { return item->ID == id; });
+  if (it != items_.end()) items_.erase(it);
+}
+
 void TCatalog::Reset(int32_t count) {
   Clear();
   for (int32_t id = 1; id <= count; ++id) GetOrCreate(id);
@@ -352,6 +357,21 @@ void TCatalog::Assign(const TCatalog& source) {
   if (&source == this) return;
   Clear();
   for (const auto& item : source.items_) GetOrCreate(item->ID)->Assign(*item);
+}
+
+void TCatalog::ReadItems(TStream& stream, const std::function<TCatalogBaseItem*(int32_t id)>& select) {
+  const int32_t count = ReadVarInt(stream);
+  // Every item takes at least two bytes (its ID and the end of its chunk list).
+  if (count < 0 || count > stream.Remaining() / 2) throw EReadError();
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = ReadVarInt(stream);
+    if (TCatalogBaseItem* item = select(id)) {
+      item->LoadFromStream(stream);
+    } else {
+      TCatalogBaseItem passedOver;
+      passedOver.LoadFromStream(stream);
+    }
+  }
 }
 
 void TCatalog::LoadFromStream(TStream& stream) {

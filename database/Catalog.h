@@ -89,11 +89,16 @@ public:
   TCatalogItem* AddNext();
   // Removes the item with this ID and moves every later ID down by one.
   void Delete(int32_t id);
+  // Removes the item with this ID; the others keep theirs.
+  void Remove(int32_t id);
   // Items 1..count, each initialised.
   void Reset(int32_t count);
   void Clear();
 
   virtual void LoadItemFromStream(int32_t index, TStream& stream);
+  // Reads a stored catalog item by item: each ID's chunk list goes into the item that select gives for
+  // it, or is passed over when it gives none. What the catalog holds is left to select.
+  static void ReadItems(TStream& stream, const std::function<TCatalogBaseItem*(int32_t id)>& select);
   virtual void SaveItemToStream(int32_t index, TStream& stream) const;
   virtual void Assign(const TCatalog& source);
   // On any failure the catalog is left empty and the error passes on.

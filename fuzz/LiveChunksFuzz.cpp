@@ -231,10 +231,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<TLcfgSaveData> second = Fresh(driver);
   Require(TryLoad(Pick(*second, which), once));
   Require(Saved(Pick(*second, which)) == once);
+  if (which % kObjects == 5) second->LcfgScreen->RestoreAnimation();
 
   // A few frames of the map with what loaded: moves, routes and passability on odd values, the
-  // weather, the pictures and the animation.
-  std::swap(driver.Save, first);
+  // weather, the pictures and the animation. The second save data entered the map last: its
+  // instances hold the map file's pages.
+  std::swap(driver.Save, second);
   try {
     for (int32_t frame = 0; frame < 12; ++frame) {
       driver.RunFrame();
@@ -247,6 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     // A route may name a sprite sheet that cannot be had; the game reports that.
   }
-  std::swap(driver.Save, first);
+  std::swap(driver.Save, second);
   return 0;
 }

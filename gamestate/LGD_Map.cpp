@@ -66,7 +66,7 @@ const TCatalogFields& TLcfgMap::Fields() const {
       field::Int<&M::ScrollY>(2),
       field::Int<&M::EncounterSteps>(3, -1),
       field::Int<&M::ChipSetOverride>(5),
-      field::Catalog<&M::Events>(11),
+      field::Item<&M::eventsChunk_>(11),
       field::Fixed<&M::LowerSubstitution>(21),
       field::Fixed<&M::UpperSubstitution>(22),
       field::String<&M::PanoramaName>(32),
@@ -82,18 +82,22 @@ const TCatalogFields& TLcfgMap::Fields() const {
 
 void TLcfgMap::Initialize() {
   TCatalogBaseItem::Initialize();
+  if (!loading_) Events.Clear();
   Identity(LowerSubstitution);
   Identity(UpperSubstitution);
   IndexEvents();
 }
 
 void TLcfgMap::LoadFromStream(TStream& stream) {
+  loading_ = true;
   try {
     TCatalogBaseItem::LoadFromStream(stream);
   } catch (...) {
+    loading_ = false;
     IndexEvents();
     throw;
   }
+  loading_ = false;
   IndexEvents();
   const TLcfChipSet& chipSets = save_.Services.DataBase.LcfChipSet;
   if (ChipSetOverride != 0 && !chipSets.Find(ChipSetOverride)) ChipSetOverride = 0;

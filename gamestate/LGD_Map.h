@@ -34,8 +34,9 @@ public:
   const TCatalogFields& Fields() const override;
   // The initial values: no events, identity substitution tables.
   void Initialize() override;
-  // The chunk list; then the tile set follows GetChipSetId (an override naming no tile set falls
-  // back to the map's own) and the panorama is set up again.
+  // The chunk list, whose events go into the instances that are there (see TLcfgEvent); then the
+  // tile set follows GetChipSetId (an override naming no tile set falls back to the map's own) and
+  // the panorama is set up again.
   void LoadFromStream(TStream& stream) override;
 
   // Geometry of CurrentMap.
@@ -135,6 +136,19 @@ public:
 private:
   friend class TLcfgCharacter;
 
+  // Chunk 11: the instances' catalog, stored as the catalog stores itself; initialising the record
+  // leaves the instances alone.
+  class TEventsChunk : public TCatalogBaseItem {
+  public:
+    explicit TEventsChunk(TLcfgEvent& events) : events_(events) {}
+    void Initialize() override {}
+    void LoadFromStream(TStream& stream) override { events_.LoadFromStream(stream); }
+    void SaveToStream(TStream& stream) const override { events_.SaveToStream(stream); }
+
+  private:
+    TLcfgEvent& events_;
+  };
+
   // The tile set record in force, or a default one.
   const TLcfChipSetItem& PassageTable() const;
   bool Scroll(TScrollDirection direction, int32_t d);
@@ -143,6 +157,9 @@ private:
 
   TCharacterSquares squares_;
   TLcfgSaveData& save_;
+  TEventsChunk eventsChunk_{Events};
+  // A load keeps the instances that EnterMap made.
+  bool loading_ = false;
 };
 
 }  // namespace kestrel

@@ -1,13 +1,17 @@
 #include "gamestate/SaveData.h"
 
+#include "gamestate/LGD_CmnEvent.h"
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Monster.h"
+#include "gamestate/LGD_Panorama.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Scripter.h"
 #include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
+#include "gamestate/LGD_Teleport.h"
 
 namespace kestrel {
 
@@ -18,16 +22,26 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgParty = std::make_unique<TLcfgParty>(*this);
   LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
+  LcfgTeleport = std::make_unique<TLcfgTeleport>(*this);
   LcfgMap = std::make_unique<TLcfgMap>(*this);
+  LcfgPanorama = std::make_unique<TLcfgPanorama>(*this);
+  LcfgScripter = std::make_unique<TLcfgScripter>(*this);
+  LcfgCommonEvent = std::make_unique<TLcfgCommonEvent>(*this);
   LcfgMonster = std::make_unique<TLcfgMonster>(*this);
   Hooks.Enemies = LcfgMonster.get();
+  LcfgBattleScripter = std::make_unique<TLcfgBattleScripter>(*this);
 }
 
 TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
+  LcfgBattleScripter.reset();
   if (Hooks.Enemies == LcfgMonster.get()) Hooks.Enemies = nullptr;
   LcfgMonster.reset();
+  LcfgCommonEvent.reset();
+  LcfgScripter.reset();
+  LcfgPanorama.reset();
   LcfgMap.reset();
+  LcfgTeleport.reset();
   LcfgPartyInfo.reset();
   LcfgPlayer.reset();
   LcfgParty.reset();
@@ -43,13 +57,46 @@ void TLcfgSaveData::Reset() {
   LcfgParty->Initialize();
   LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
+  LcfgTeleport->Reset();
   LcfgMap->Initialize();
+  LcfgPanorama->Initialize();
+  LcfgScripter->Initialize();
+  LcfgCommonEvent->Reset();
   LcfgMonster->Clear();
+  LcfgBattleScripter->Initialize();
+}
+
+bool TLcfgSaveData::IsInterpreterRunning() const { return LcfgScripter && LcfgScripter->IsRunning(); }
+
+void TLcfgSaveData::RefreshEventPages() {
+  if (LcfgMap) LcfgMap->Events.RefreshPages();
+}
+
+void TLcfgSaveData::SetupPanorama(const TPanoramaSetup& setup) {
+  if (LcfgPanorama) LcfgPanorama->Setup(setup);
+}
+
+void TLcfgSaveData::LoadPanoramaPicture() {
+  if (LcfgPanorama) LcfgPanorama->LoadPicture();
+}
+
+void TLcfgSaveData::FollowMapScroll(int32_t scrollX, int32_t scrollY) {
+  if (!LcfgPanorama) return;
+  LcfgPanorama->SetScrollX(scrollX);
+  LcfgPanorama->SetScrollY(scrollY);
+  LcfgPanorama->FollowMap();
+}
+
+int32_t TLcfgSaveData::TeleportTargetCount() const { return LcfgTeleport ? LcfgTeleport->Count() : 1; }
+
+int32_t TLcfgSaveData::EscapeMapId() const {
+  const TLcfgTeleportItem* escape = LcfgTeleport ? LcfgTeleport->GetEscapePoint() : nullptr;
+  return escape ? escape->TargetMapId : 0;
 }
 
 IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
 
-// ---- links answered by the screen effects and the pictures
+// ---- links answered by the screen effects, the pictures and the panorama
 
 int32_t TLcfgSaveData::GetShakeX() const { return LcfgScreen ? LcfgScreen->ShakeX : 0; }
 
@@ -66,6 +113,7 @@ void TLcfgSaveData::ShakeScreen(int32_t power, int32_t speed, int32_t frames) {
 }
 
 void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
+  if (LcfgPanorama) LcfgPanorama->ScrollWithMap(direction, d);
   if (!LcfgScreen || !LcfgPicture) return;
   switch (direction) {
     case TScrollDirection::Right:

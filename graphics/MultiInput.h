@@ -60,6 +60,8 @@ public:
   void Update();
   // Two latches: drops what was pressed so far.
   void Flush();
+  // A key by virtual-key code, as it is now (keys without a button, such as F10 in test play).
+  bool IsKeyDown(int virtualKey) const { return keys_.IsDown(virtualKey); }
 
   std::atomic<int32_t> JoystickId = 0;
   int32_t RepeatInterval = 4;

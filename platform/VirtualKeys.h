@@ -40,6 +40,7 @@ constexpr int VK_F1 = 0x70;  // F1..F12 are 0x70..0x7B
 constexpr int VK_F4 = 0x73;
 constexpr int VK_F5 = 0x74;
 constexpr int VK_F9 = 0x78;
+constexpr int VK_F10 = 0x79;
 constexpr int VK_F12 = 0x7B;
 constexpr int VK_LSHIFT = 0xA0;
 constexpr int VK_RSHIFT = 0xA1;

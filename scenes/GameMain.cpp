@@ -156,6 +156,7 @@ void TFormLcfGameMain::FormShow() {
       *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources,
       *MessagePool});
   SaveData = std::make_unique<TLcfgSaveData>(*GameServices);
+  SaveData->Hooks.TestPlay = IsTestPlay;
   SaveData->Reset();
   LcfgSystem = SaveData->LcfgSystem.get();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});

@@ -11,86 +11,9 @@
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Unit.h"
 #include "tests/support/FakeGameServices.h"
+#include "tests/support/FakeScenes.h"
 
 namespace kestrel::test {
-
-// A battle scene whose set-up is fields and which records the action steps it is asked for, as
-// "Step H1 E2" (heroes by id, enemies by troop id).
-class FakeBattleScene : public IBattleScene {
-public:
-  int32_t BattleCondition() const override { return Condition; }
-  void SetBattleCondition(int32_t condition) override { Condition = condition; }
-  int32_t Formation() const override { return FormationValue; }
-  int32_t TerrainId() const override { return Terrain; }
-  bool FirstStrike() const override { return Strike; }
-  bool AutoBattle() const override { return Auto; }
-  bool CanEscape() const override { return Escape; }
-  int32_t EndState() const override { return End; }
-  bool BattleEventRunning() const override { return EventRunning; }
-  void AttackTarget(TLcfgUnitItem& attacker, TLcfgUnitItem& target) override {
-    Record("AttackTarget", attacker, &target);
-    if (OnAttack) OnAttack(target);
-  }
-  void AttackTargetRepeated(TLcfgUnitItem& attacker, TLcfgUnitItem& target) override {
-    Record("AttackTargetRepeated", attacker, &target);
-  }
-  void UseSkill(TLcfgUnitItem& user) override { Record("UseSkill", user); }
-  void StartSkillAnimation(TLcfgUnitItem& hero) override {
-    Record("StartSkillAnimation", hero);
-    if (OnSkillAnimation) OnSkillAnimation();
-  }
-  bool StartSkillReflection(TLcfgUnitItem& hero) override {
-    Record("StartSkillReflection", hero);
-    if (OnReflection) OnReflection();
-    return Reflects;
-  }
-  void ApplySkill(TLcfgUnitItem& hero) override { Record("ApplySkill", hero); }
-  bool ValidateTarget(TLcfgUnitItem& battler) override {
-    Record("ValidateTarget", battler);
-    return true;
-  }
-
-  static std::string Label(const TLcfgUnitItem& battler) {
-    return (battler.IsHero() ? "H" : "E") + std::to_string(battler.ID);
-  }
-  // The calls recorded since the last look, ValidateTarget left out unless asked for.
-  std::vector<std::string> Take(bool withValidate = false) {
-    std::vector<std::string> calls;
-    for (std::string& call : Calls) {
-      if (withValidate || call.rfind("ValidateTarget", 0) != 0) calls.push_back(std::move(call));
-    }
-    Calls.clear();
-    return calls;
-  }
-
-  int32_t Condition = 0;
-  int32_t FormationValue = 0;
-  int32_t Terrain = 0;
-  bool Strike = false;
-  bool Auto = false;
-  bool Escape = false;
-  int32_t End = beFighting;
-  bool EventRunning = false;
-  bool Reflects = false;
-  std::function<void(TLcfgUnitItem&)> OnAttack;
-  std::function<void()> OnSkillAnimation;
-  std::function<void()> OnReflection;
-  std::vector<std::string> Calls;
-
-private:
-  void Record(const char* step, const TLcfgUnitItem& battler, const TLcfgUnitItem* target = nullptr) {
-    Calls.push_back(std::string(step) + " " + Label(battler) + (target ? " " + Label(*target) : ""));
-  }
-};
-
-class FakeEnemyRoster : public IEnemyRoster {
-public:
-  int32_t EnemyCount() const override { return static_cast<int32_t>(Enemies.size()); }
-  TLcfgUnitItem* EnemyAt(int32_t index) const override {
-    return index >= 0 && index < EnemyCount() ? Enemies[static_cast<size_t>(index)] : nullptr;
-  }
-  std::vector<TLcfgUnitItem*> Enemies;
-};
 
 class TestBattler : public TLcfgUnitItem {
 public:

@@ -280,9 +280,8 @@ TEST_F(CharacterTest, EveryCommandDoesItsOneThing) {
     SCOPED_TRACE(c.route);
     TMapFrameDriver driver;
     driver.Game.AddFile("CharSet/Walker.png", SpriteSheet());
-    driver.StartOn({}, 5, 9);
-    TLcfgEventItem& event = *driver.Map().Events.GetOrCreate(1);
-    event.SetPosition(5, 5);
+    driver.StartOn({"", "", "", "", "", ".....1"}, 5, 9);
+    TLcfgEventItem& event = *driver.Map().Events.Find(1);
     event.Speed = 4;
     c.setup(driver, event);
     // Repeating, so that the route's frequency stays in force for the look afterwards.

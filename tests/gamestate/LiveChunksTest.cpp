@@ -80,6 +80,14 @@ protected:
     info.StepCount = 1 << 20;
   }
 
+  // A second save data on the same map, entered: a load fills the instances it built.
+  std::unique_ptr<TLcfgSaveData> Fresh() {
+    auto save = std::make_unique<TLcfgSaveData>(driver_.Fake.Services, &driver_.Links);
+    save->LcfgParty->MoveTo(1, 0, 0);
+    save->LcfgMap->EnterMap(true);
+    return save;
+  }
+
   TMapFrameDriver driver_;
 };
 
@@ -89,7 +97,8 @@ TEST_F(LiveChunksTest, WhatIsSavedLoadsIntoFreshObjectsThatSaveTheSameBytes) {
   const std::vector<uint8_t> map = Saved(driver_.Map());
   const std::vector<uint8_t> info = Saved(driver_.PartyInfo());
 
-  TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
+  const std::unique_ptr<TLcfgSaveData> saveData = Fresh();
+  TLcfgSaveData& fresh = *saveData;
   Load(*fresh.LcfgParty, party);
   EXPECT_EQ(Saved(*fresh.LcfgParty), party);
   EXPECT_EQ(fresh.LcfgParty->MoveRoute.Count(), 7);
@@ -110,7 +119,8 @@ TEST_F(LiveChunksTest, WhatIsSavedLoadsIntoFreshObjectsThatSaveTheSameBytes) {
 }
 
 TEST_F(LiveChunksTest, ABodyCutAnywhereFailsAsAReadError) {
-  TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
+  const std::unique_ptr<TLcfgSaveData> saveData = Fresh();
+  TLcfgSaveData& fresh = *saveData;
   const std::vector<std::pair<TCatalogBaseItem*, TCatalogBaseItem*>> objects{
       {&driver_.Party(), fresh.LcfgParty.get()},
       {driver_.Map().Events.Find(2), fresh.LcfgMap->Events.GetOrCreate(2)},

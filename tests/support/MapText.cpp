@@ -26,6 +26,8 @@ TLcfMap& DrawMap(TGameFolderWriter& game, int32_t id, const std::vector<std::str
         TLcfEventItem& event = *map.Events.GetOrCreate(c - '0');
         event.X = x;
         event.Y = y;
+        // On the party's level, as a character stands by default.
+        event.Pages.GetOrCreate(1)->Priority = 1;
       }
     }
   }

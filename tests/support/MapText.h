@@ -1,7 +1,8 @@
 #pragma once
 // Maps drawn as text and move routes written as words, for tests and benchmarks of map characters.
 //
-//   Rows: '.' floor, '#' a wall (an upper tile no side passes), '1'-'9' that map event on floor.
+//   Rows: '.' floor, '#' a wall (an upper tile no side passes), '1'-'9' that map event on floor, its page
+//   on the party's level.
 //   Routes: "R R Jump U End" (see RouteBytes for every word).
 #include <cstdint>
 #include <string>
