@@ -307,23 +307,24 @@ void TLcfgBaseScripter::CmdChangeItems(TLcfgScriptData&, const TLcfEventScriptLi
 
 void TLcfgBaseScripter::CmdChangeParty(TLcfgScriptData&, const TLcfEventScriptLine& line) {
   TLcfgPartyInfo& party = *save_.LcfgPartyInfo;
-  IBattleScene* battle = Hooks().BattleScene;
+  IBattleScene& battle = Hooks().Battle();
   const bool inBattle = System().SceneState == ssBattle;
 
   // The heroes waiting for a command, by hero id, before the party changes.
   std::array<int32_t, kCommandOrderSize> waiting{};
-  if (battle) {
-    for (int32_t i = 0; i < kCommandOrderSize; ++i) {
-      const int32_t index = battle->GetCommandOrder(i);
-      waiting[static_cast<size_t>(i)] = index >= 0 ? party.GetMemberId(index) : 0;
-    }
+  for (int32_t i = 0; i < kCommandOrderSize; ++i) {
+    const int32_t index = battle.GetCommandOrder(i);
+    waiting[static_cast<size_t>(i)] = index >= 0 ? party.GetMemberId(index) : 0;
   }
   const int32_t membersBefore = party.MemberCount;
 
   const int32_t hero = ValueOf(line.GetParam(1), line.GetParam(2));
   if (line.GetParam(0) == 0) {
     // A hero the database lacks would join and fail later wherever the party is read.
-    if (save_.LcfgPlayer->Find(hero)) party.AddMember(hero);
+    if (save_.LcfgPlayer->Find(hero)) {
+      party.AddMember(hero);
+      if (inBattle) save_.LcfgPlayer->ReplaceBattlers();
+    }
   } else if (line.GetParam(0) == 1) {
     party.RemoveMember(hero);
   }
@@ -332,7 +333,7 @@ void TLcfgBaseScripter::CmdChangeParty(TLcfgScriptData&, const TLcfEventScriptLi
   save_.Links().RefreshEventPages();
   if (System().SceneState == ssField) Hooks().CheckGameOver();
 
-  if (!inBattle || !battle) return;
+  if (!inBattle) return;
   if (party.MemberCount < membersBefore) {
     // The heroes still in the party keep their order at the front; the freed entries empty.
     int32_t next = 0;
@@ -340,21 +341,21 @@ void TLcfgBaseScripter::CmdChangeParty(TLcfgScriptData&, const TLcfEventScriptLi
       if (heroId <= 0) continue;
       for (int32_t index = 0; index < party.MemberCount; ++index) {
         if (party.GetMemberId(index) == heroId) {
-          battle->SetCommandOrder(next++, index);
+          battle.SetCommandOrder(next++, index);
           break;
         }
       }
     }
-    while (next < kCommandOrderSize) battle->SetCommandOrder(next++, -1);
+    while (next < kCommandOrderSize) battle.SetCommandOrder(next++, -1);
   }
-  battle->HideStatusWindow();
-  battle->SetupStatusLayout();
+  battle.HideStatusWindow();
+  battle.SetupStatusLayout();
   if (save_.Services.DataBase.LcfBattle.Field7 == 0) {
-    battle->SetPhase(bpActorCommand);
-    battle->SetStatusCursorVisible(false);
-    battle->HideCommandWindow();
+    battle.SetPhase(bpActorCommand);
+    battle.SetStatusCursorVisible(false);
+    battle.HideCommandWindow();
   } else {
-    battle->SetStatusCursorIndex(0);
+    battle.SetStatusCursorIndex(0);
   }
 }
 

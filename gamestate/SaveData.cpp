@@ -2,11 +2,14 @@
 
 #include "gamestate/LGD_CmnEvent.h"
 #include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_Panorama.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Scripter.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Teleport.h"
 
@@ -14,6 +17,8 @@ namespace kestrel {
 
 TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Services(services), links_(links) {
   LcfgSystem = std::make_unique<TLcfgSystem>(services);
+  LcfgScreen = std::make_unique<TLcfgScreen>(*this);
+  LcfgPicture = std::make_unique<TLcfgPicture>(*this);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
   LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
@@ -22,12 +27,16 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgPanorama = std::make_unique<TLcfgPanorama>(*this);
   LcfgScripter = std::make_unique<TLcfgScripter>(*this);
   LcfgCommonEvent = std::make_unique<TLcfgCommonEvent>(*this);
+  LcfgMonster = std::make_unique<TLcfgMonster>(*this);
+  Hooks.Enemies = LcfgMonster.get();
   LcfgBattleScripter = std::make_unique<TLcfgBattleScripter>(*this);
 }
 
 TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
   LcfgBattleScripter.reset();
+  if (Hooks.Enemies == LcfgMonster.get()) Hooks.Enemies = nullptr;
+  LcfgMonster.reset();
   LcfgCommonEvent.reset();
   LcfgScripter.reset();
   LcfgPanorama.reset();
@@ -36,11 +45,15 @@ TLcfgSaveData::~TLcfgSaveData() {
   LcfgPartyInfo.reset();
   LcfgPlayer.reset();
   LcfgParty.reset();
+  LcfgPicture.reset();
+  LcfgScreen.reset();
   LcfgSystem.reset();
 }
 
 void TLcfgSaveData::Reset() {
   LcfgSystem->Initialize();
+  LcfgScreen->Initialize();
+  LcfgPicture->Reset();
   LcfgParty->Initialize();
   LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
@@ -49,6 +62,7 @@ void TLcfgSaveData::Reset() {
   LcfgPanorama->Initialize();
   LcfgScripter->Initialize();
   LcfgCommonEvent->Reset();
+  LcfgMonster->Clear();
   LcfgBattleScripter->Initialize();
 }
 
@@ -73,10 +87,6 @@ void TLcfgSaveData::FollowMapScroll(int32_t scrollX, int32_t scrollY) {
   LcfgPanorama->FollowMap();
 }
 
-void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
-  if (LcfgPanorama) LcfgPanorama->ScrollWithMap(direction, d);
-}
-
 int32_t TLcfgSaveData::TeleportTargetCount() const { return LcfgTeleport ? LcfgTeleport->Count() : 1; }
 
 int32_t TLcfgSaveData::EscapeMapId() const {
@@ -85,5 +95,44 @@ int32_t TLcfgSaveData::EscapeMapId() const {
 }
 
 IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
+
+// ---- links answered by the screen effects, the pictures and the panorama
+
+int32_t TLcfgSaveData::GetShakeX() const { return LcfgScreen ? LcfgScreen->ShakeX : 0; }
+
+int32_t TLcfgSaveData::GetShakeY() const { return LcfgScreen ? LcfgScreen->ShakeY : 0; }
+
+TScreenTone TLcfgSaveData::GetScreenTone() const { return LcfgScreen ? LcfgScreen->GetTone() : TScreenTone{}; }
+
+void TLcfgSaveData::FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) {
+  if (LcfgScreen) LcfgScreen->StartFlash(red, green, blue, strength, frames, 0);
+}
+
+void TLcfgSaveData::ShakeScreen(int32_t power, int32_t speed, int32_t frames) {
+  if (LcfgScreen) LcfgScreen->StartShake(power, speed, frames, 0);
+}
+
+void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
+  if (LcfgPanorama) LcfgPanorama->ScrollWithMap(direction, d);
+  if (!LcfgScreen || !LcfgPicture) return;
+  switch (direction) {
+    case TScrollDirection::Right:
+      LcfgPicture->ScrollRight(d);
+      LcfgScreen->ScrollRight(d);
+      break;
+    case TScrollDirection::Left:
+      LcfgPicture->ScrollLeft(d);
+      LcfgScreen->ScrollLeft(d);
+      break;
+    case TScrollDirection::Down:
+      LcfgPicture->ScrollDown(d);
+      LcfgScreen->ScrollDown(d);
+      break;
+    case TScrollDirection::Up:
+      LcfgPicture->ScrollUp(d);
+      LcfgScreen->ScrollUp(d);
+      break;
+  }
+}
 
 }  // namespace kestrel

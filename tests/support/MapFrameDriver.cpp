@@ -2,18 +2,23 @@
 
 #include <filesystem>
 
+#include "gamestate/LGD_CmnEvent.h"
+#include "gamestate/LGD_Panorama.h"
+#include "gamestate/LGD_Scripter.h"
 #include "tests/support/MapText.h"
 
 namespace kestrel::test {
 
-TMapFrameDriver::TMapFrameDriver()
+TMapFrameDriver::TMapFrameDriver(bool recordLinks)
     : GameFiles(CodePage(1252), FixedEnvironment({{"XDG_RUNTIME_DIR", (Dir / "run").string()}})),
       FolderUnit(GameFiles),
       Game(Dir / "Game") {
   std::filesystem::create_directories(Dir / "run");
   std::filesystem::create_directories(Dir / "Game");
   GameFolder = (Dir / "Game").string() + "/";
-  Save = std::make_unique<TLcfgSaveData>(Fake.Services, &Links);
+  Save = std::make_unique<TLcfgSaveData>(Fake.Services, recordLinks ? &Links : nullptr);
+  Save->Hooks.MessageWindow = &Window;
+  Save->Hooks.FieldScene = &FieldScene;
 }
 
 TMapFrameDriver::~TMapFrameDriver() {
@@ -46,8 +51,25 @@ void TMapFrameDriver::RunFrame() {
   Fake.Input.Update();
   TLcfgMap& map = Map();
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Updated = 0;
+  TLcfgCommonEvent& commonEvents = *Save->LcfgCommonEvent;
+  for (int32_t i = 0; i < commonEvents.Count(); ++i) commonEvents.Items(i)->UpdateParallel();
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Update();
+  Window.RunFrame();
+  PartyInfo().UpdateTimers();
+  Screen().Update();
+  Pictures().Update();
+  Save->LcfgScripter->Update();
+  Save->LcfgPanorama->UpdateAutoScroll();
   Fake.Draw.WaitFrame();
+}
+
+void TMapFrameDriver::Draw() {
+  Board().Clear();
+  TLcfgMap& map = Map();
+  for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Draw();
+  Screen().DrawWeather();
+  Pictures().Draw();
+  Screen().DrawAnimation();
 }
 
 void TMapFrameDriver::RunFrames(int32_t count) {

@@ -1,7 +1,8 @@
 #pragma once
-// Runs the characters of a map frame by frame, headless: a game folder made with the writer in a
-// temporary folder, its database and map tree loaded into the fake services (virtual clock, scripted
-// input), and a save data whose links record.
+// Runs the characters and events of a map frame by frame, headless: a game folder made with the
+// writer in a temporary folder, its database and map tree loaded into the fake services (virtual
+// clock, scripted input), a save data whose links record (or that answers them itself), a fake message
+// box and a recording field scene.
 //
 //   TMapFrameDriver driver;
 //   driver.Game.AddMap(1).ScrollType = 2;
@@ -18,10 +19,13 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "platform/Files.h"
 #include "tests/support/FakeGameServices.h"
+#include "tests/support/FakeScenes.h"
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/RecordingGameLinks.h"
 #include "tests/support/TempDir.h"
@@ -30,8 +34,9 @@ namespace kestrel::test {
 
 class TMapFrameDriver {
 public:
-  // An empty game folder in force, the save data built on the fakes.
-  TMapFrameDriver();
+  // An empty game folder in force, the save data built on the fakes; with recordLinks it calls Links,
+  // else the live objects reach each other through the save data.
+  explicit TMapFrameDriver(bool recordLinks = true);
   ~TMapFrameDriver();
   TMapFrameDriver(const TMapFrameDriver&) = delete;
   TMapFrameDriver& operator=(const TMapFrameDriver&) = delete;
@@ -43,15 +48,23 @@ public:
                uint8_t scrollType = 0);
   // The party on (x, y) of the map, which is entered.
   void Enter(int32_t mapId, int32_t x, int32_t y);
-  // One frame: the frame counter and the input advance, every character's Updated is cleared, then
-  // each character is updated in the map's order; the frame wait runs on the virtual clock.
+  // One frame as the field scene runs it: the frame counter and the input advance, every character's
+  // Updated is cleared, the parallel common events run, each character is updated in the map's order,
+  // the message box takes its frame, then the timers, the screen effects, the pictures, the foreground
+  // interpreter and the panorama's auto-scroll; the frame wait runs on the virtual clock.
   void RunFrame();
   void RunFrames(int32_t count);
+  // The screen board cleared, the characters in the map's order, then the weather, the pictures and
+  // the map's battle animation.
+  void Draw();
 
   TLcfgMap& Map() { return *Save->LcfgMap; }
   TLcfgParty& Party() { return *Save->LcfgParty; }
   TLcfgPartyInfo& PartyInfo() { return *Save->LcfgPartyInfo; }
   TLcfgSystem& System() { return *Save->LcfgSystem; }
+  TLcfgScreen& Screen() { return *Save->LcfgScreen; }
+  TLcfgPicture& Pictures() { return *Save->LcfgPicture; }
+  TLumenBoard& Board() { return Fake.Draw.Board; }
 
   TempDir Dir;
   Files GameFiles;
@@ -59,6 +72,8 @@ public:
   TGameFolderWriter Game;
   TFakeGameServices Fake;
   TRecordingGameLinks Links;
+  TFakeMessageWindow Window;
+  TRecordingFieldScene FieldScene;
   std::unique_ptr<TLcfgSaveData> Save;
 };
 
