@@ -8,11 +8,9 @@
 
 #include "gamestate/LGD_Event.h"
 #include "gamestate/LGD_Scripter.h"
-#include "platform/AudioDevice.h"
-#include "platform/MidiOut.h"
-#include "platform/WindowTimers.h"
 #include "sound/Cantor.h"
 #include "tests/gamestate/CommandTableFixture.h"
+#include "tests/support/OfflineCantor.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -278,16 +276,7 @@ std::vector<uint8_t> ShortSong() {
 }
 
 TEST(ScripterFlowTest, TheMusicConditionAsksTheSoundFacade) {
-  VirtualClock clock{0};
-  QueuedWindowTimers timers{clock};
-  std::unique_ptr<AudioDevice> device = AudioDevice::CreateOffline(44100);
-  TSoundServices services;
-  services.clock = &clock;
-  services.timers = &timers;
-  services.device = device.get();
-  services.openMidiOut = [&clock]() -> std::unique_ptr<MidiOut> { return std::make_unique<RecordingMidiOut>(&clock); };
-  CantorSetServices(services);
-  ASSERT_EQ(CantorCreate(), -1);
+  test::TOfflineCantor sound;
   ASSERT_EQ(CantorInitMidi(), -1);
   test::TempDir dir;
   const std::string song = dir.Write("song.mid", ShortSong()).string();
@@ -300,13 +289,11 @@ TEST(ScripterFlowTest, TheMusicConditionAsksTheSoundFacade) {
                                 22011)";
   for (const bool playedThrough : {false, true}) {
     SCOPED_TRACE(playedThrough);
-    if (playedThrough) clock.Advance(2000);
+    if (playedThrough) sound.Clock.Advance(2000);
     ASSERT_EQ(CantorGetMusicLooping() != 0, playedThrough);
     TCommandGame game;
     game.Run({.Name = "music", .Script = script, .Expected = {.Variables = {{1, playedThrough ? 1 : 2}}}});
   }
-  CantorRelease();
-  CantorSetServices({});
 }
 
 // ---- flow
