@@ -28,6 +28,10 @@ constexpr int32_t kFirstCloseFrame = 10;
 // ---- messages
 
 TEST(ScripterFlowTest, Messages) {
+  // Two choices whose cases set variable 1 to 1 or 2.
+  const std::string kYesNo =
+      "ShowChoices 0\n20140 \"Yes\" 0\n  ControlVariables 0 1 1 0 0 1\n20140 \"No\" 1\n"
+      "  ControlVariables 0 1 1 0 0 2\n20141";
   std::vector<TScriptRow> rows = {
       {.Name = "continuation lines join their message and a fifth line is dropped",
        .Script = R"(ShowMessage "One"
@@ -43,15 +47,7 @@ TEST(ScripterFlowTest, Messages) {
                     .Running = false},
        .Check = [](TCommandGame& g) { EXPECT_EQ(g.System().MessageFromEvent, 1); }},
       {.Name = "three lines and two choices: the choices open a box of their own after the first closes",
-       .Script = R"(ShowMessage "A"
-                    20110 "B"
-                    20110 "C"
-                    ShowChoices 0
-                    20140 "Yes" 0
-                      ControlVariables 0 1 1 0 0 1
-                    20140 "No" 1
-                      ControlVariables 0 1 1 0 0 2
-                    20141)",
+       .Script = "ShowMessage \"A\"\n20110 \"B\"\n20110 \"C\"\n" + kYesNo,
        // The first answer closes the message's box, the second is the choice.
        .Setup = [](TCommandGame& g) { g.Window().Answers = {0, 1}; },
        .Frames = kFirstCloseFrame + 1,
@@ -60,14 +56,7 @@ TEST(ScripterFlowTest, Messages) {
                     .WindowCalls = {{"SetupMessage", "Close", "SetupMessage", "Close"}},
                     .Running = false}},
       {.Name = "two lines and two choices share the box",
-       .Script = R"(ShowMessage "A"
-                    20110 "B"
-                    ShowChoices 0
-                    20140 "Yes" 0
-                      ControlVariables 0 1 1 0 0 1
-                    20140 "No" 1
-                      ControlVariables 0 1 1 0 0 2
-                    20141)",
+       .Script = "ShowMessage \"A\"\n20110 \"B\"\n" + kYesNo,
        .Setup = [](TCommandGame& g) { g.Window().Answers = {0}; },
        .Frames = kFirstCloseFrame,
        .Expected = {.Variables = {{1, 1}},
