@@ -1,6 +1,6 @@
-// Loads a save chunk body from arbitrary bytes, the first byte picking the object: the party (a map
-// character), a map event instance, the map state, the party inventory or the heroes. What loads must
-// be in range and save, load and save the same bytes; then the map runs a few frames with it.
+// Loads a save chunk body from arbitrary bytes, the first byte picking the object: the party walker, a
+// map event instance, the map state, the party inventory, the heroes or a vehicle. What loads must be
+// in range and save, load and save the same bytes; then the map runs a few frames with it.
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +11,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/SaveData.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
@@ -49,7 +50,7 @@ std::unique_ptr<TLcfgSaveData> Fresh(test::TMapFrameDriver& driver) {
   return save;
 }
 
-constexpr uint8_t kObjects = 5;
+constexpr uint8_t kObjects = 8;
 
 // The object of a chunk body: a record or the heroes' catalog.
 struct Target {
@@ -72,17 +73,25 @@ Target Pick(TLcfgSaveData& save, uint8_t which) {
       return TargetOf(*save.LcfgMap);
     case 3:
       return TargetOf(*save.LcfgPartyInfo);
-    default:
+    case 4:
       return TargetOf(*save.LcfgPlayer);
+    case 5:
+      return TargetOf(*save.LcfgBoat);
+    case 6:
+      return TargetOf(*save.LcfgShip);
+    default:
+      return TargetOf(*save.LcfgAirship);
   }
 }
 
+// The party enters the map it names and a vehicle loads the sprite it names: either may be missing,
+// which fails the load as the game reports it.
 bool TryLoad(const Target& target, std::span<const uint8_t> bytes) {
   TSpanStream stream(bytes);
   try {
     target.Load(stream);
     return true;
-  } catch (const EReadError&) {
+  } catch (const std::exception&) {
     return false;
   }
 }
@@ -99,6 +108,21 @@ void RequireInRange(const TLcfgCharacter& c) {
   Require(c.Pattern >= 0 && c.Pattern <= 3 && c.Layer <= 2);
   Require(c.StepRemaining >= 0 && c.StepRemaining <= kStepUnits && c.RoutePosition >= 0 && c.FlashFrames >= 0);
   Require(c.SavedFrequency == 2);
+}
+
+void RequireInRange(const TLcfgParty& party) {
+  RequireInRange(static_cast<const TLcfgCharacter&>(party));
+  Require(party.VehicleKind >= 0 && party.VehicleKind <= 3);
+  Require(party.VehicleKind != 0 || (!party.Boarded && !party.BoardingPending));
+  Require(party.WalkSpeed >= 1 && party.WalkSpeed <= 6 && party.CameraPanSpeed >= 1);
+  Require(party.GetPanFramesLeft() >= 0);
+}
+
+void RequireInRange(const TLcfgShip& vehicle, int32_t kind) {
+  RequireInRange(static_cast<const TLcfgCharacter&>(vehicle));
+  Require(vehicle.Kind == kind);
+  Require(vehicle.RiseCounter >= 0 && vehicle.RiseCounter <= TLcfgShip::kLiftFrames);
+  Require(vehicle.LandCounter >= 0 && vehicle.LandCounter <= TLcfgShip::kLiftFrames);
 }
 
 void RequireInRange(const TLcfgPartyInfo& info) {
@@ -163,8 +187,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3:
       RequireInRange(*first->LcfgPartyInfo);
       break;
-    default:
+    case 4:
       RequireInRange(*first->LcfgPlayer, driver.Fake.DataBase);
+      break;
+    case 5:
+      RequireInRange(*first->LcfgBoat, kBoat);
+      break;
+    case 6:
+      RequireInRange(*first->LcfgShip, kShip);
+      break;
+    default:
+      RequireInRange(*first->LcfgAirship, kAirship);
       break;
   }
   const std::vector<uint8_t> once = Saved(Pick(*first, which));

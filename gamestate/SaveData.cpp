@@ -7,6 +7,7 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Scripter.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Teleport.h"
 
@@ -15,6 +16,9 @@ namespace kestrel {
 TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Services(services), links_(links) {
   LcfgSystem = std::make_unique<TLcfgSystem>(services);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
+  LcfgBoat = std::make_unique<TLcfgShip>(*this, kBoat);
+  LcfgShip = std::make_unique<TLcfgShip>(*this, kShip);
+  LcfgAirship = std::make_unique<TLcfgShip>(*this, kAirship);
   LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
   LcfgTeleport = std::make_unique<TLcfgTeleport>(*this);
@@ -35,6 +39,9 @@ TLcfgSaveData::~TLcfgSaveData() {
   LcfgTeleport.reset();
   LcfgPartyInfo.reset();
   LcfgPlayer.reset();
+  LcfgAirship.reset();
+  LcfgShip.reset();
+  LcfgBoat.reset();
   LcfgParty.reset();
   LcfgSystem.reset();
 }
@@ -42,6 +49,9 @@ TLcfgSaveData::~TLcfgSaveData() {
 void TLcfgSaveData::Reset() {
   LcfgSystem->Initialize();
   LcfgParty->Initialize();
+  LcfgBoat->Initialize();
+  LcfgShip->Initialize();
+  LcfgAirship->Initialize();
   LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
   LcfgTeleport->Reset();
@@ -76,6 +86,20 @@ void TLcfgSaveData::FollowMapScroll(int32_t scrollX, int32_t scrollY) {
 void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
   if (LcfgPanorama) LcfgPanorama->ScrollWithMap(direction, d);
 }
+
+void TLcfgSaveData::RefreshPartySprite() {
+  if (LcfgParty) LcfgParty->RefreshSprite();
+}
+
+void TLcfgSaveData::ResetPartyCamera() {
+  if (LcfgParty) LcfgParty->ResetCamera();
+}
+
+int32_t TLcfgSaveData::GetCameraOffsetX() const { return LcfgParty ? LcfgParty->CameraOffsetX : kCameraOffsetX; }
+
+int32_t TLcfgSaveData::GetCameraOffsetY() const { return LcfgParty ? LcfgParty->CameraOffsetY : kCameraOffsetY; }
+
+TLcfgCharacter* TLcfgSaveData::GetVehicle(int32_t kind) { return LcfgParty ? LcfgParty->Vehicle(kind) : nullptr; }
 
 int32_t TLcfgSaveData::TeleportTargetCount() const { return LcfgTeleport ? LcfgTeleport->Count() : 1; }
 

@@ -13,6 +13,7 @@ namespace kestrel {
 
 class TLcfgSystem;
 class TLcfgParty;
+class TLcfgShip;
 class TLcfgPlayer;
 class TLcfgPartyInfo;
 class TLcfgTeleport;
@@ -24,8 +25,8 @@ class TLcfgBattleScripter;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, party, heroes, party info, teleport list, map,
-  // panorama, map interpreter, common events, battle interpreter. links (not owned) answers in place of
+  // Creates the live objects in order: system, party, boat, ship, airship, heroes, party info,
+  // teleport list, map, panorama, map interpreter, common events, battle interpreter. links (not owned) answers in place of
   // the save data's own links, for tests; nullptr: the save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
@@ -50,11 +51,11 @@ public:
   void LoadPanoramaPicture() override;
   void FollowMapScroll(int32_t scrollX, int32_t scrollY) override;
   void ShiftWithMapScroll(TScrollDirection direction, int32_t d) override;
-  void RefreshPartySprite() override {}
-  void ResetPartyCamera() override {}
-  int32_t GetCameraOffsetX() const override { return kCameraOffsetX; }
-  int32_t GetCameraOffsetY() const override { return kCameraOffsetY; }
-  TLcfgCharacter* GetVehicle(int32_t) override { return nullptr; }
+  void RefreshPartySprite() override;
+  void ResetPartyCamera() override;
+  int32_t GetCameraOffsetX() const override;
+  int32_t GetCameraOffsetY() const override;
+  TLcfgCharacter* GetVehicle(int32_t kind) override;
   int32_t TeleportTargetCount() const override;
   int32_t EscapeMapId() const override;
   // The live hero.
@@ -66,6 +67,9 @@ public:
   // In creation order; freed in reverse.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
   std::unique_ptr<TLcfgParty> LcfgParty;
+  std::unique_ptr<TLcfgShip> LcfgBoat;
+  std::unique_ptr<TLcfgShip> LcfgShip;
+  std::unique_ptr<TLcfgShip> LcfgAirship;
   std::unique_ptr<TLcfgPlayer> LcfgPlayer;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
   std::unique_ptr<TLcfgTeleport> LcfgTeleport;
