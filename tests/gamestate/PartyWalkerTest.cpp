@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Scripter.h"
 #include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Teleport.h"
@@ -655,6 +658,94 @@ TEST_F(PartyWalkerTest, ArrivingTakesTheMapTreesSettingsFromTheNearestEntryThatH
   EXPECT_EQ(system.VehicleReturnMusic.Name, "World");
   EXPECT_EQ(driver_.Save->LcfgBoat->MapId, 1) << "the boat moved along";
   EXPECT_EQ(driver_.Save->LcfgBoat->X(), 2);
+}
+
+// ---- what holds the party
+
+TEST_F(PartyWalkerTest, ThePartyStandsStillWhileSomethingElseHasTheFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(TMapFrameDriver&, ShownMessage&)> hold;
+  };
+  const Case cases[] = {
+      {"nothing", [](TMapFrameDriver&, ShownMessage&) {}},
+      {"a message up", [](TMapFrameDriver&, ShownMessage& m) { m.Visible = true; }},
+      {"an event starting", [](TMapFrameDriver& d, ShownMessage&) { d.Map().Events.Find(1)->Starting = 1; }},
+      {"the party started by an event", [](TMapFrameDriver& d, ShownMessage&) { d.Party().Started = 1; }},
+      {"a script running",
+       [](TMapFrameDriver& d, ShownMessage&) {
+         TLcfEventScriptList lines;
+         lines.Add(TLcfEventScriptLine());
+         d.Save->LcfgScripter->PushFrame(lines, 0);
+         d.Party().MenuRequested = 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMapFrameDriver driver(TDriverLinks::SaveData);
+    ShownMessage message;
+    test::DrawSeaMap(driver.Game, 1, {"1"});
+    driver.Game.MapTree.Find(1)->EncounterSteps = 0;
+    driver.Game.Write();
+    driver.Load();
+    driver.Save->Hooks.MessageWindow = &message;
+    driver.Enter(1, 3, 3);
+    c.hold(driver, message);
+    driver.Fake.Keys.SetKey(VK_RIGHT, true);
+    driver.Fake.Input.Poll();
+    driver.Fake.Input.Update();
+    // The party's own turn of the frame, without the others' (which would run the script).
+    driver.Party().UpdateSelfMovement();
+    const bool free = std::string(c.name) == "nothing";
+    EXPECT_EQ(driver.Party().IsStepping(), free);
+    EXPECT_EQ(driver.PartyInfo().StepCount, free ? 1 : 0);
+    EXPECT_EQ(driver.Party().MenuRequested, 0);
+  }
+}
+
+TEST_F(PartyWalkerTest, ThePartyWearsItsLeadersSpriteAndABoardedPartyDressesItsVehicle) {
+  TLcfDataBase& db = driver_.Game.Database;
+  TLcfPlayerItem& hero = *db.LcfPlayer.GetOrCreate(1);
+  hero.SpriteName = "Wren";
+  hero.SpriteIndex = 2;
+  hero.Transparent = 1;
+  db.LcfSystem.Party = {1};
+  db.LcfSystem.PartyCount = 1;
+  driver_.Game.AddFile("CharSet/Wren.png", test::SolidPicture(288, 256, 1));
+  driver_.Game.AddFile("CharSet/Skiff.png", test::SolidPicture(288, 256, 1));
+  test::SetVehicleStart(driver_.Game, kBoat, 1, 6, 5);
+  Start({}, 5, 5);
+  TLcfgParty& party = Party();
+  EXPECT_EQ(party.SpriteName, "Wren") << "the map's entry dressed it";
+  EXPECT_EQ(party.SpriteIndex, 2);
+  EXPECT_EQ(party.Transparency, 3);
+  party.Transparency = 0;
+  TLumenBoard& board = driver_.Fake.Draw.Board;
+  const auto drawn = [&] {
+    board.Clear();
+    party.Draw();
+    return board.GetScanLine(party.GetScreenY() - 1)[party.GetScreenX()] != 0;
+  };
+  EXPECT_TRUE(drawn());
+  party.SetHidden(true);
+  EXPECT_FALSE(drawn());
+  party.SetHidden(false);
+
+  party.Boarded = 1;
+  party.VehicleKind = kBoat;
+  EXPECT_FALSE(drawn()) << "aboard, the vehicle is drawn instead";
+  test::GiveRoute(party, "Sprite:Skiff:4", 8);
+  driver_.RunFrame();
+  TLcfgShip& boat = *driver_.Save->LcfgBoat;
+  EXPECT_EQ(boat.SpriteName, "Skiff");
+  EXPECT_EQ(boat.SpriteIndex, 4);
+  EXPECT_EQ(party.SpriteName, "Wren");
+
+  driver_.PartyInfo().RemoveMember(1);
+  party.RefreshSprite();
+  EXPECT_TRUE(party.SpriteName.empty()) << "no members, no sprite";
+  EXPECT_EQ(party.SpriteIndex, 0);
+  EXPECT_EQ(boat.SpriteName, "Skiff");
 }
 
 // ---- the menu key
