@@ -65,40 +65,29 @@ void TLcfgShip::LoadFromStream(TStream& stream) {
 
 // ---- sprite
 
-const std::string& TLcfgShip::BaseSpriteName() const {
+TLcfgShip::TSprite TLcfgShip::BaseSprite() const {
   const TLcfSystem& system = save_.Services.DataBase.LcfSystem;
   switch (kind_) {
     case kBoat:
-      return system.BoatSprite;
+      return {system.BoatSprite, system.BoatSpriteIndex};
     case kShip:
-      return system.ShipSprite;
+      return {system.ShipSprite, system.ShipSpriteIndex};
     default:
-      return system.AirshipSprite;
+      return {system.AirshipSprite, system.AirshipSpriteIndex};
   }
 }
 
-int32_t TLcfgShip::BaseSpriteIndex() const {
-  const TLcfSystem& system = save_.Services.DataBase.LcfSystem;
-  switch (kind_) {
-    case kBoat:
-      return system.BoatSpriteIndex;
-    case kShip:
-      return system.ShipSpriteIndex;
-    default:
-      return system.AirshipSpriteIndex;
-  }
-}
+std::string TLcfgShip::GetSpriteName() const { return EventSpriteName.empty() ? BaseSprite().Name : EventSpriteName; }
 
-std::string TLcfgShip::GetSpriteName() const { return EventSpriteName.empty() ? BaseSpriteName() : EventSpriteName; }
-
-int32_t TLcfgShip::GetSpriteIndex() const { return EventSpriteName.empty() ? BaseSpriteIndex() : EventSpriteIndex; }
+int32_t TLcfgShip::GetSpriteIndex() const { return EventSpriteName.empty() ? BaseSprite().Index : EventSpriteIndex; }
 
 void TLcfgShip::RefreshSprite() { TLcfgCharacter::SetSprite(GetSpriteName(), GetSpriteIndex()); }
 
 void TLcfgShip::SetSprite(const std::string& name, int32_t index) {
   EventSpriteName = name;
   EventSpriteIndex = index;
-  if (name == BaseSpriteName() && index == BaseSpriteIndex()) {
+  const TSprite base = BaseSprite();
+  if (name == base.Name && index == base.Index) {
     EventSpriteName.clear();
     EventSpriteIndex = 0;
   }

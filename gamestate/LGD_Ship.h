@@ -62,9 +62,12 @@ public:
   int32_t EventSpriteIndex = 0;    // 112
 
 private:
+  struct TSprite {
+    const std::string& Name;
+    int32_t Index;
+  };
   // The database's sprite of the kind.
-  const std::string& BaseSpriteName() const;
-  int32_t BaseSpriteIndex() const;
+  TSprite BaseSprite() const;
 
   int32_t kind_;
 };

@@ -68,6 +68,13 @@ void GivePage(TLcfMap& map, int32_t id, uint8_t trigger, uint8_t priority) {
   page.Lines.Add(TLcfEventScriptLine());
 }
 
+// The game written and loaded, the party on (px, py) of map 1.
+void Open(TMapFrameDriver& driver, int32_t px, int32_t py) {
+  driver.Game.Write();
+  driver.Load();
+  driver.Enter(1, px, py);
+}
+
 class PartyWalkerTest : public testing::Test {
 protected:
   PartyWalkerTest() {
@@ -137,9 +144,7 @@ TEST_F(PartyWalkerTest, EachStepRollsTheEncounterByTheWeightSinceTheLastBattle) 
     TMapFrameDriver driver(TDriverLinks::SaveData);
     test::DrawSeaMap(driver.Game, 1, {});
     driver.Game.MapTree.Find(1)->EncounterSteps = 25;
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 5, 5);
+    Open(driver, 5, 5);
     TLcfgParty& party = driver.Party();
     party.EncounterTotal = c.totalBefore;
     driver.Fake.Random.Expect(65536, c.roll);
@@ -170,9 +175,7 @@ TEST_F(PartyWalkerTest, NoEncounterRollWithoutEncounterStepsInTheAirOrPassingThr
     TMapFrameDriver driver(TDriverLinks::SaveData);
     test::DrawSeaMap(driver.Game, 1, {c.ctrlInTestPlay ? "....#" : "....."});
     driver.Game.MapTree.Find(1)->EncounterSteps = c.steps;
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 3, 0);
+    Open(driver, 3, 0);
     driver.Fake.Random.Fallback = nullptr;  // any roll fails the test
     driver.Save->Hooks.TestPlay = c.ctrlInTestPlay;
     TLcfgParty& party = driver.Party();
@@ -281,9 +284,7 @@ TEST_F(PartyWalkerTest, TheActionKeyReachesAcrossCountersUpToFourSquares) {
     GivePage(map, 1, etAction, 1);
     for (int32_t i = 1; i <= c.counters; ++i) map.UpperLayer.SetTile(2 + i, 0, kCounter);
     driver.Game.Database.LcfChipSet.Find(1)->UpperPassage[5] = 0x40;
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 2, 0);
+    Open(driver, 2, 0);
     driver.Party().Direction = drRight;
     driver.Party().Facing = drRight;
     driver.Press(1, VK_RETURN);
@@ -370,9 +371,7 @@ TEST_F(PartyWalkerTest, TerrainDamageHurtsEveryUnprotectedMemberWithOneFlashAndI
     bog.StepSound.Volume = 70;
     db.LcfChipSet.Find(1)->TerrainIDs[static_cast<size_t>(TileGroup(kFirstLowerTile + 7))] = 5;
     driver.Game.Map(1).LowerLayer.SetTile(1, 0, kFirstLowerTile + 7);
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 0, 0);
+    Open(driver, 0, 0);
     TLcfgPlayer& heroes = *driver.Save->LcfgPlayer;
     for (int32_t id = 1; id <= 4; ++id) {
       driver.PartyInfo().AddMember(id);
@@ -466,6 +465,28 @@ TEST_F(PartyWalkerTest, LandingOverWaterTheAirshipRisesAgainAndThePartyStaysAboa
   EXPECT_EQ(airship.X(), 1) << "carried by the party";
 }
 
+TEST_F(PartyWalkerTest, TheMapsScriptWaitsWhileTheAirshipRisesOrLands) {
+  test::SetVehicleStart(driver_.Game, kAirship, 1, 2, 0);
+  Start({}, 2, 0);
+  TLcfgScripter& script = *driver_.Save->LcfgScripter;
+  const auto runs = [&](int32_t rise, int32_t land) {
+    Airship().RiseCounter = rise;
+    Airship().LandCounter = land;
+    TLcfEventScriptList lines;
+    TLcfEventScriptLine comment;
+    comment.Code = 12410;
+    lines.Add(std::move(comment));
+    lines.Add(TLcfEventScriptLine());
+    script.Initialize();
+    script.PushFrame(lines, 0);
+    script.Update();
+    return !script.IsRunning();
+  };
+  EXPECT_TRUE(runs(0, 0));
+  EXPECT_FALSE(runs(8, 0)) << "rising";
+  EXPECT_FALSE(runs(0, 256)) << "landing";
+}
+
 TEST_F(PartyWalkerTest, TheAirshipLandsOnlyWhereNothingStandsAndTheTilesLetItDown) {
   struct Case {
     const char* name;
@@ -488,9 +509,7 @@ TEST_F(PartyWalkerTest, TheAirshipLandsOnlyWhereNothingStandsAndTheTilesLetItDow
     if (c.eventThere) map.Events.Find(1)->Pages.Find(1)->Priority = 0;
     if (c.boatThere) test::SetVehicleStart(driver.Game, kBoat, 1, 1, 0);
     if (c.upperClosed) map.UpperLayer.SetTile(1, 0, test::kWallTile);
-    driver.Game.Write();
-    driver.Load();
-    driver.Enter(1, 1, 0);
+    Open(driver, 1, 0);
     EXPECT_EQ(driver.Party().AirshipMayLand(), c.lands);
   }
 }
@@ -686,10 +705,8 @@ TEST_F(PartyWalkerTest, ThePartyStandsStillWhileSomethingElseHasTheFrame) {
     ShownMessage message;
     test::DrawSeaMap(driver.Game, 1, {"1"});
     driver.Game.MapTree.Find(1)->EncounterSteps = 0;
-    driver.Game.Write();
-    driver.Load();
+    Open(driver, 3, 3);
     driver.Save->Hooks.MessageWindow = &message;
-    driver.Enter(1, 3, 3);
     c.hold(driver, message);
     driver.Fake.Keys.SetKey(VK_RIGHT, true);
     driver.Fake.Input.Poll();
@@ -767,10 +784,8 @@ TEST_F(PartyWalkerTest, CancelOpensTheMenuOnTheNextFrameWhenNothingHoldsIt) {
     ShownMessage message;
     driver.Game.Database.LcfSystem.DecisionSound.Name = "Ok";
     test::DrawSeaMap(driver.Game, 1, {});
-    driver.Game.Write();
-    driver.Load();
+    Open(driver, 3, 3);
     driver.Save->Hooks.MessageWindow = &message;
-    driver.Enter(1, 3, 3);
     driver.System().MainMenuAllowed = c.allowed;
     message.Visible = c.message;
     driver.Party().Pattern = 3;

@@ -31,13 +31,18 @@ int32_t Walked(int32_t f, int32_t first, int32_t frames, int32_t start, int32_t 
   return start + std::min(steps, (f - first) / frames + 1);
 }
 
-TEST(VehicleScenario, ThePartyWalksToTheBoatBoardsCrossesTheWaterAndStepsOff) {
-  TMapFrameDriver driver(TDriverLinks::SaveData);
-  test::DrawSeaMap(driver.Game, 1, {"", "", "...~~~~~....", "", ""});
-  test::SetVehicleStart(driver.Game, kBoat, 1, 3, 2);
+// Map 1 of the rows with the vehicle of a kind on (x, 2), the party on (0, 2).
+void StartScenario(TMapFrameDriver& driver, const std::string& row, int32_t kind, int32_t x) {
+  test::DrawSeaMap(driver.Game, 1, {"", "", row});
+  test::SetVehicleStart(driver.Game, kind, 1, x, 2);
   driver.Game.Write();
   driver.Load();
   driver.Enter(1, 0, 2);
+}
+
+TEST(VehicleScenario, ThePartyWalksToTheBoatBoardsCrossesTheWaterAndStepsOff) {
+  TMapFrameDriver driver(TDriverLinks::SaveData);
+  StartScenario(driver, "...~~~~~....", kBoat, 3);
   // Two steps on foot (8 frames each), the boat blocks; decision: one step aboard; four tiles of
   // water; the ground stops the boat; decision: one step off.
   driver.KeyDown(1, VK_RIGHT);
@@ -74,11 +79,7 @@ TEST(VehicleScenario, ThePartyWalksToTheBoatBoardsCrossesTheWaterAndStepsOff) {
 
 TEST(VehicleScenario, ThePartyBoardsTheAirshipRisesFliesAndLands) {
   TMapFrameDriver driver(TDriverLinks::SaveData);
-  test::DrawSeaMap(driver.Game, 1, {"", "", "...^^^~~..."});
-  test::SetVehicleStart(driver.Game, kAirship, 1, 2, 2);
-  driver.Game.Write();
-  driver.Load();
-  driver.Enter(1, 0, 2);
+  StartScenario(driver, "...^^^~~...", kAirship, 2);
   // Onto the airship's square; decision at frame 17: 32 frames of rise (the key is held but the
   // airship does not move), then 6 tiles at speed 5 (4 frames each); decision: 32 frames of landing.
   driver.KeyDown(1, VK_RIGHT);
