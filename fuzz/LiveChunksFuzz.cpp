@@ -45,7 +45,7 @@ struct Setting {
 // A save data with the party on map 1, entered.
 std::unique_ptr<TLcfgSaveData> Fresh(test::TMapFrameDriver& driver) {
   auto save = std::make_unique<TLcfgSaveData>(driver.Fake.Services, &driver.Links);
-  save->LcfgParty->MoveTo(1, 0, 0);
+  save->LcfgParty->TLcfgCharacter::MoveTo(1, 0, 0);
   save->LcfgMap->EnterMap(true);
   return save;
 }
