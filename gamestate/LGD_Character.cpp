@@ -569,7 +569,8 @@ void TLcfgCharacter::DrawPosition(int32_t& x, int32_t& y) const {
   // Far off the board every place draws nothing; held there, the copies' offsets cannot overflow.
   constexpr int64_t kFar = 1 << 20;
   x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetScreenX()} + links.GetShakeX(), -kFar, kFar));
-  y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetScreenY()} + links.GetShakeY() - GetJumpHeight(), -kFar, kFar));
+  y = static_cast<int32_t>(
+      std::clamp<int64_t>(int64_t{GetScreenY()} + links.GetShakeY() - GetJumpHeight(), -kFar, kFar));
 }
 
 void TLcfgCharacter::Draw() {

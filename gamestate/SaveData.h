@@ -26,8 +26,8 @@ class TLcfgBattleScripter;
 class TLcfgSaveData : public IGameLinks {
 public:
   // Creates the live objects in order: system, party, boat, ship, airship, heroes, party info,
-  // teleport list, map, panorama, map interpreter, common events, battle interpreter. links (not owned) answers in place of
-  // the save data's own links, for tests; nullptr: the save data answers.
+  // teleport list, map, panorama, map interpreter, common events, battle interpreter. links (not
+  // owned) answers in place of the save data's own links, for tests; nullptr: the save data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;

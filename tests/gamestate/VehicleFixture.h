@@ -67,7 +67,8 @@ inline TLcfMap& DrawSeaMap(TGameFolderWriter& game, int32_t id, const std::vecto
     for (int32_t x = 0; x < width; ++x) {
       const std::string* row = y < static_cast<int32_t>(rows.size()) ? &rows[static_cast<size_t>(y)] : nullptr;
       const char c = row && x < static_cast<int32_t>(row->size()) ? (*row)[static_cast<size_t>(x)] : '.';
-      map.LowerLayer.SetTile(x, y, c == '~' ? kShallowsTile : c == '=' ? kSeaTile : c == '^' ? kPeaksTile : kGroundTile);
+      const int32_t tile = c == '~' ? kShallowsTile : c == '=' ? kSeaTile : c == '^' ? kPeaksTile : kGroundTile;
+      map.LowerLayer.SetTile(x, y, tile);
     }
   }
   return map;
