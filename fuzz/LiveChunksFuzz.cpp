@@ -1,6 +1,8 @@
 // Loads a save chunk body from arbitrary bytes, the first byte picking the object: the party walker, a
-// map event instance, the map state, the party inventory, the heroes or a vehicle. What loads must be
-// in range and save, load and save the same bytes; then the map runs a few frames with it.
+// map event instance, the map state, the party inventory, the heroes, the screen effects, the pictures
+// or a vehicle. What loads must be in range and save, load and save the same bytes; then the map runs
+// and draws a few frames with it.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -10,7 +12,9 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_Ship.h"
 #include "gamestate/SaveData.h"
 #include "tests/support/MapFrameDriver.h"
@@ -24,12 +28,21 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-// A 20 x 15 map looping horizontally, with walls, three events and a sprite sheet.
+// A 20 x 15 map looping horizontally, with walls, three events, a sprite sheet, a picture and a battle
+// animation of three frames.
 struct Setting {
   Setting() {
     test::DrawMap(driver.Game, 1, {"..#..", ".1#2.", "....3", "###.."}, 20, 15, 2);
     driver.Game.AddFile("CharSet/Walker.png", test::SolidPicture(288, 256, 1));
+    driver.Game.AddFile("Picture/Spot.png", test::SolidPicture(24, 16, 2));
+    driver.Game.AddFile("Battle/Burst.png", test::SolidPicture(480, 480, 1));
     TLcfDataBase& db = driver.Game.Database;
+    TLcfAnimationItem& burst = *db.LcfAnimation.GetOrCreate(1);
+    burst.Graphic = "Burst";
+    for (int32_t i = 1; i <= 3; ++i) burst.Frames.GetOrCreate(i)->Cells.GetOrCreate(1)->Zoom = 50;
+    TLcfAnimationTimingItem& timing = *burst.Timings.AddNext();
+    timing.Frame = 2;
+    timing.FlashScope = 2;
     for (int32_t id = 1; id <= 4; ++id) db.LcfPlayer.GetOrCreate(id);
     // The ids the heroes' seeds use: conditions, skills, items, classes.
     for (int32_t id = 1; id <= 6; ++id) db.LcfStatus.GetOrCreate(id);
@@ -50,9 +63,11 @@ std::unique_ptr<TLcfgSaveData> Fresh(test::TMapFrameDriver& driver) {
   return save;
 }
 
-constexpr uint8_t kObjects = 8;
+constexpr uint8_t kObjects = 10;
+constexpr uint8_t kScreen = 5;
+constexpr uint8_t kPictures = 6;
 
-// The object of a chunk body: a record or the heroes' catalog.
+// The object of a chunk body: a record, or the heroes' or the pictures' catalog.
 struct Target {
   std::function<void(TStream&)> Load;
   std::function<void(TStream&)> Save;
@@ -75,23 +90,46 @@ Target Pick(TLcfgSaveData& save, uint8_t which) {
       return TargetOf(*save.LcfgPartyInfo);
     case 4:
       return TargetOf(*save.LcfgPlayer);
-    case 5:
+    case kScreen:
+      return TargetOf(*save.LcfgScreen);
+    case kPictures:
+      return TargetOf(*save.LcfgPicture);
+    case 7:
       return TargetOf(*save.LcfgBoat);
-    case 6:
+    case 8:
       return TargetOf(*save.LcfgShip);
     default:
       return TargetOf(*save.LcfgAirship);
   }
 }
 
-// The party enters the map it names and a vehicle loads the sprite it names: either may be missing,
-// which fails the load as the game reports it.
 bool TryLoad(const Target& target, std::span<const uint8_t> bytes) {
   TSpanStream stream(bytes);
   try {
     target.Load(stream);
     return true;
+  } catch (const EReadError&) {
+    return false;
+  }
+}
+
+// The party enters the map it names and a vehicle loads the sprite it names: either may be missing,
+// which fails the load as the game reports it.
+bool TryLoadCharacter(const Target& target, std::span<const uint8_t> bytes) {
+  try {
+    return TryLoad(target, bytes);
   } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A picture named in the body that cannot be had fails the load as well, leaving 1..50 erased.
+bool TryLoadPictures(TLcfgPicture& pictures, std::span<const uint8_t> bytes) {
+  try {
+    return TryLoad(TargetOf(pictures), bytes);
+  } catch (const std::exception&) {
+    Require(pictures.Count() == TLcfgPicture::kPictureCount);
+    for (int32_t i = 0; i < pictures.Count(); ++i) Require(!pictures.Items(i)->IsShown());
     return false;
   }
 }
@@ -163,6 +201,29 @@ void RequireInRange(const TLcfgPlayer& heroes, const TLcfDataBase& db) {
   }
 }
 
+void RequireInRange(const TLcfgScreen& screen) {
+  for (const double value : {screen.Red, screen.Green, screen.Blue, screen.Gray, screen.FlashStrength}) {
+    Require(std::isfinite(value));
+  }
+  Require(screen.WeatherStrength >= 0 && screen.WeatherStrength <= 2);
+  Require(screen.ScrollX >= 0 && screen.ScrollX < TLcfgScreen::kScrollPeriodX);
+  Require(screen.ScrollY >= 0 && screen.ScrollY < TLcfgScreen::kScrollPeriodY);
+  Require(screen.AnimationCount >= 0);
+}
+
+void RequireInRange(const TLcfgPicture& pictures) {
+  Require(pictures.Count() == TLcfgPicture::kPictureCount);
+  for (int32_t i = 0; i < pictures.Count(); ++i) {
+    const TLcfgPictureItem& p = *pictures.Items(i);
+    Require(p.ID == i + 1);
+    for (const double value : {p.StartX, p.StartY, p.X, p.Y, p.Magnification, p.UpperTransparency,
+                               p.LowerTransparency, p.Red, p.Green, p.Blue, p.Saturation, p.EffectStrength,
+                               p.TargetX, p.TargetY, p.EffectAngle}) {
+      Require(std::isfinite(value));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -173,7 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> body(data + 1, size - 1);
 
   std::unique_ptr<TLcfgSaveData> first = Fresh(driver);
-  if (!TryLoad(Pick(*first, which), body)) return 0;
+  const uint8_t object = which % kObjects;
+  const bool loaded = object == kPictures                     ? TryLoadPictures(*first->LcfgPicture, body)
+                      : object == 0 || object >= kPictures + 1 ? TryLoadCharacter(Pick(*first, which), body)
+                                                               : TryLoad(Pick(*first, which), body);
+  if (!loaded) return 0;
   switch (which % kObjects) {
     case 0:
       RequireInRange(*first->LcfgParty);
@@ -190,10 +255,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
       RequireInRange(*first->LcfgPlayer, driver.Fake.DataBase);
       break;
-    case 5:
+    case kScreen:
+      RequireInRange(*first->LcfgScreen);
+      first->LcfgScreen->RestoreAnimation();
+      break;
+    case kPictures:
+      RequireInRange(*first->LcfgPicture);
+      break;
+    case 7:
       RequireInRange(*first->LcfgBoat, kBoat);
       break;
-    case 6:
+    case 8:
       RequireInRange(*first->LcfgShip, kShip);
       break;
     default:
@@ -205,14 +277,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(TryLoad(Pick(*second, which), once));
   Require(Saved(Pick(*second, which)) == once);
 
-  // A few frames of the map with what loaded: moves, routes and passability on odd values. The
-  // second save data entered the map last: its instances hold the map file's pages.
+  if (object == kScreen) second->LcfgScreen->RestoreAnimation();
+
+  // A few frames of the map with what loaded: moves, routes and passability on odd values, the
+  // weather, the pictures and the animation. The second save data entered the map last: its
+  // instances hold the map file's pages.
   std::swap(driver.Save, second);
   try {
-    driver.RunFrames(12);
+    for (int32_t frame = 0; frame < 12; ++frame) {
+      driver.RunFrame();
+      driver.Draw();
+    }
     TLcfgMap& map = driver.Map();
     for (int32_t i = 0; i < map.CharacterCount(); ++i) {
-      map.CharacterAt(i)->Draw();
       Require(map.CharacterAt(i)->Updated == 1 || !map.CharacterAt(i)->Active);
     }
   } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #pragma once
 // Game arithmetic at the edges of 32 bits: exact wide intermediates saturated at the end, real
-// values rounded halves to even and saturated, random draws never asked for an empty range.
+// values rounded halves to even and saturated, random draws never asked for an empty range, glides
+// of real values and floor modulo.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -30,6 +31,27 @@ inline int32_t RoundToInt32(double value) {
 inline int32_t RandomBelow(RandomGenerator& random, TWide n) {
   if (n < 1) n = 1;
   return random.Random(Saturate32(n));
+}
+
+// A value that is not finite (from a save) becomes the fallback.
+inline void MakeFinite(double& value, double fallback) {
+  if (!std::isfinite(value)) value = fallback;
+}
+
+// One step of a glide: value moves by (target - value) / (frames left + 1); the last step, and any
+// with frames left at or below 0, lands on the target exactly.
+inline void GlideToward(double& value, double target, int32_t framesLeft) {
+  if (framesLeft <= 0) {
+    value = target;
+  } else {
+    value += (target - value) / (static_cast<double>(framesLeft) + 1);
+  }
+}
+
+// value modulo period, in 0..period - 1; period > 0.
+inline int64_t FloorMod(int64_t value, int64_t period) {
+  const int64_t r = value % period;
+  return r < 0 ? r + period : r;
 }
 
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "database/DataBaseObj.h"
+#include "gamestate/GameMath.h"
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_System.h"
@@ -30,12 +31,6 @@ int32_t Entry(const std::array<int32_t, N>& table, int32_t index) {
 
 void CountUp(int32_t& counter) {
   if (counter < std::numeric_limits<int32_t>::max()) ++counter;
-}
-
-// Floor modulo; size > 0.
-int64_t FloorMod(int64_t value, int64_t size) {
-  const int64_t r = value % size;
-  return r < 0 ? r + size : r;
 }
 
 }  // namespace

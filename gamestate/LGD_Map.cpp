@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/DataBaseObj.h"
+#include "gamestate/GameMath.h"
 #include "database/LD_Map.h"
 #include "database/LD_MapTree.h"
 #include "gamestate/LGD_Party.h"
@@ -34,11 +35,6 @@ int32_t Substituted(int32_t tile, int32_t first, const std::array<uint8_t, TLcfg
   if (tile < first || tile >= first + TLcfgMap::kSubstitutionCount) return tile;
   const int32_t entry = table[static_cast<size_t>(tile - first)];
   return entry < TLcfgMap::kSubstitutionCount ? first + entry : tile;
-}
-
-int64_t FloorMod(int64_t value, int64_t size) {
-  const int64_t r = value % size;
-  return r < 0 ? r + size : r;
 }
 
 // A coordinate on an axis of size tiles: looping, floor modulo; else as it is, held to 32 bits.

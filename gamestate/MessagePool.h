@@ -6,6 +6,8 @@
 
 namespace kestrel {
 
+class IMessageWindow;
+
 class TLcfMessagePool {
 public:
   int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
@@ -17,5 +19,12 @@ public:
 private:
   std::deque<std::string> lines_;
 };
+
+// The interpreters show the pool's lines a page at a time. ShowPoolPage sets the message box up and
+// moves lines into it until it holds four; an empty line ends the page once the box has a line (on
+// an empty box it is dropped). ShowPoolBanner sets the one-line banner up and moves lines until one
+// arrives, dropping empty ones. A box that got no line is closed. Both answer whether it got one.
+bool ShowPoolPage(TLcfMessagePool& pool, IMessageWindow& window);
+bool ShowPoolBanner(TLcfMessagePool& pool, IMessageWindow& window);
 
 }  // namespace kestrel

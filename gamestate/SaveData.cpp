@@ -5,7 +5,9 @@
 #include "gamestate/LGD_Panorama.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_Scripter.h"
 #include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_System.h"
@@ -15,6 +17,8 @@ namespace kestrel {
 
 TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Services(services), links_(links) {
   LcfgSystem = std::make_unique<TLcfgSystem>(services);
+  LcfgScreen = std::make_unique<TLcfgScreen>(*this);
+  LcfgPicture = std::make_unique<TLcfgPicture>(*this);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
   LcfgBoat = std::make_unique<TLcfgShip>(*this, kBoat);
   LcfgShip = std::make_unique<TLcfgShip>(*this, kShip);
@@ -43,11 +47,15 @@ TLcfgSaveData::~TLcfgSaveData() {
   LcfgShip.reset();
   LcfgBoat.reset();
   LcfgParty.reset();
+  LcfgPicture.reset();
+  LcfgScreen.reset();
   LcfgSystem.reset();
 }
 
 void TLcfgSaveData::Reset() {
   LcfgSystem->Initialize();
+  LcfgScreen->Initialize();
+  LcfgPicture->Reset();
   LcfgParty->Initialize();
   LcfgBoat->Initialize();
   LcfgShip->Initialize();
@@ -83,10 +91,6 @@ void TLcfgSaveData::FollowMapScroll(int32_t scrollX, int32_t scrollY) {
   LcfgPanorama->FollowMap();
 }
 
-void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
-  if (LcfgPanorama) LcfgPanorama->ScrollWithMap(direction, d);
-}
-
 void TLcfgSaveData::RefreshPartySprite() {
   if (LcfgParty) LcfgParty->RefreshSprite();
 }
@@ -109,5 +113,40 @@ int32_t TLcfgSaveData::EscapeMapId() const {
 }
 
 IPartyHero* TLcfgSaveData::FindHero(int32_t heroId) { return LcfgPlayer ? LcfgPlayer->Find(heroId) : nullptr; }
+
+// ---- links answered by the screen effects, the pictures and the panorama
+
+int32_t TLcfgSaveData::GetShakeX() const { return LcfgScreen ? LcfgScreen->ShakeX : 0; }
+
+int32_t TLcfgSaveData::GetShakeY() const { return LcfgScreen ? LcfgScreen->ShakeY : 0; }
+
+TScreenTone TLcfgSaveData::GetScreenTone() const { return LcfgScreen ? LcfgScreen->GetTone() : TScreenTone{}; }
+
+void TLcfgSaveData::FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) {
+  if (LcfgScreen) LcfgScreen->StartFlash(red, green, blue, strength, frames, 0);
+}
+
+void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {
+  if (LcfgPanorama) LcfgPanorama->ScrollWithMap(direction, d);
+  if (!LcfgScreen || !LcfgPicture) return;
+  switch (direction) {
+    case TScrollDirection::Right:
+      LcfgPicture->ScrollRight(d);
+      LcfgScreen->ScrollRight(d);
+      break;
+    case TScrollDirection::Left:
+      LcfgPicture->ScrollLeft(d);
+      LcfgScreen->ScrollLeft(d);
+      break;
+    case TScrollDirection::Down:
+      LcfgPicture->ScrollDown(d);
+      LcfgScreen->ScrollDown(d);
+      break;
+    case TScrollDirection::Up:
+      LcfgPicture->ScrollUp(d);
+      LcfgScreen->ScrollUp(d);
+      break;
+  }
+}
 
 }  // namespace kestrel

@@ -1,7 +1,8 @@
 #pragma once
 // The owner of the live game objects: it builds them with the game's services in their order, keeps
 // them for the life of the game, resets them for a new game and frees them in reverse order. It
-// also answers the links between them: until an object of the links exists, the answer is neutral.
+// also answers the links between them from the objects it owns; until an object of the links
+// exists, the answer is neutral.
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +13,8 @@
 namespace kestrel {
 
 class TLcfgSystem;
+class TLcfgScreen;
+class TLcfgPicture;
 class TLcfgParty;
 class TLcfgShip;
 class TLcfgPlayer;
@@ -25,15 +28,17 @@ class TLcfgBattleScripter;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, party, boat, ship, airship, heroes, party info,
-  // teleport list, map, panorama, map interpreter, common events, battle interpreter. links (not
-  // owned) answers in place of the save data's own links, for tests; nullptr: the save data answers.
+  // Creates the live objects in order: system, screen, pictures, party, boat, ship, airship, heroes,
+  // party info, teleport list, map, panorama, map interpreter, common events, battle interpreter.
+  // links (not owned) answers in place of the save data's own links, for tests; nullptr: the save
+  // data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
-  // Every object reset (the lists to one entry per database record), in the order of creation.
+  // Every object reset (the pictures 1..50 made anew, the lists to one entry per database record), in
+  // the order of creation.
   void Reset();
 
   // The links the live objects call.
@@ -43,10 +48,10 @@ public:
   // The links' answers: from the objects that exist, neutral for the others.
   bool IsInterpreterRunning() const override;
   void RefreshEventPages() override;
-  int32_t GetShakeX() const override { return 0; }
-  int32_t GetShakeY() const override { return 0; }
-  TScreenTone GetScreenTone() const override { return {}; }
-  void FlashScreen(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  int32_t GetShakeX() const override;
+  int32_t GetShakeY() const override;
+  TScreenTone GetScreenTone() const override;
+  void FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) override;
   void SetupPanorama(const TPanoramaSetup& setup) override;
   void LoadPanoramaPicture() override;
   void FollowMapScroll(int32_t scrollX, int32_t scrollY) override;
@@ -66,6 +71,8 @@ public:
   TSceneHooks Hooks;
   // In creation order; freed in reverse.
   std::unique_ptr<TLcfgSystem> LcfgSystem;
+  std::unique_ptr<TLcfgScreen> LcfgScreen;
+  std::unique_ptr<TLcfgPicture> LcfgPicture;
   std::unique_ptr<TLcfgParty> LcfgParty;
   std::unique_ptr<TLcfgShip> LcfgBoat;
   std::unique_ptr<TLcfgShip> LcfgShip;

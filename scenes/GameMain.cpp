@@ -160,6 +160,8 @@ void TFormLcfGameMain::FormShow() {
   SaveData->Reset();
   LcfgSystem = SaveData->LcfgSystem.get();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
+  MessageWindow = std::make_unique<TLcfMessageWindow>(*SceneServices, PartyMessageLinks(*SaveData, IsTestPlay));
+  SaveData->Hooks.MessageWindow = MessageWindow.get();
   const TSceneFactories& factories = services_.Scenes ? *services_.Scenes : GameSceneFactories();
   for (size_t id = 0; id < Scenes.size(); ++id) {
     if (factories[id]) Scenes[id] = factories[id](*SceneServices);
@@ -178,6 +180,8 @@ void TFormLcfGameMain::FormCloseQuery(bool& canClose) {
 void TFormLcfGameMain::FormDestroy() {
   CantorRelease();
   for (size_t id = Scenes.size(); id-- > 0;) Scenes[id].reset();
+  if (SaveData) SaveData->Hooks.MessageWindow = nullptr;
+  MessageWindow.reset();
   SceneServices.reset();
   LcfgSystem = nullptr;
   SaveData.reset();
@@ -218,6 +222,7 @@ void TFormLcfGameMain::ResetGame() {
   GameDraw->Present();
   SaveData->Reset();
   MessagePool->Clear();
+  MessageWindow->Hide();
   for (int32_t id = ssField; id < ssDebug; ++id) {
     if (TLcfScene* scene = SceneOf(id)) scene->Reset();
   }

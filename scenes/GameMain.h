@@ -31,6 +31,7 @@
 #include "platform/Random.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
+#include "scenes/GameMessageWindow.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Base.h"
 #include "sound/AudioCantor.h"
@@ -138,6 +139,8 @@ public:
   std::unique_ptr<TLcfgSaveData> SaveData;
   TLcfgSystem* LcfgSystem = nullptr;
   std::unique_ptr<TSceneServices> SceneServices;
+  // The one message box of the game.
+  std::unique_ptr<TLcfMessageWindow> MessageWindow;
   std::array<std::unique_ptr<TLcfScene>, kSceneCount> Scenes;
 
   TBattleTestSetup BattleTest;

@@ -1,6 +1,7 @@
 // The save chunks of the map characters (inside chunks 104-107 and the map's event catalog), of the
 // map state (111) and of the party inventory (109): what is saved loads into fresh objects that save
-// the same bytes, and a body cut anywhere fails as a read error.
+// the same bytes, and a body cut anywhere fails as a read error. Also the fuzz seeds of every live
+// chunk.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,8 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_Ship.h"
 #include "tests/gamestate/VehicleFixture.h"
 #include "tests/support/ChunkBytes.h"
@@ -279,11 +282,11 @@ TEST_F(VehicleChunksTest, OutOfRangePartyValuesComeIntoRangeOnALoad) {
 }
 
 // Writes seeds of the fuzz target live_chunks for the party aboard the ship and the three vehicles
-// (bytes 0, 5, 6 and 7 pick them).
+// (bytes 0, 7, 8 and 9 pick them).
 TEST_F(VehicleChunksTest, DISABLED_WriteFuzzSeeds) {
   const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "live_chunks";
-  const std::vector<std::pair<const char*, uint8_t>> names{{"aboard-party", 0}, {"aboard-boat", 5},
-                                                           {"aboard-ship", 6}, {"aboard-airship", 7}};
+  const std::vector<std::pair<const char*, uint8_t>> names{{"aboard-party", 0}, {"aboard-boat", 7},
+                                                           {"aboard-ship", 8}, {"aboard-airship", 9}};
   const std::vector<TCatalogBaseItem*> objects = Objects(*driver_.Save);
   for (size_t i = 0; i < names.size(); ++i) {
     std::vector<uint8_t> bytes{names[i].second};
@@ -295,21 +298,58 @@ TEST_F(VehicleChunksTest, DISABLED_WriteFuzzSeeds) {
 }
 
 // Writes the seeds of the fuzz target live_chunks: a byte picking the object (0 party, 1 event, 2 map
-// state, 3 party inventory), then its saved body, from this state and from a new game.
+// state, 3 party inventory, 5 screen effects, 6 pictures; the heroes' 4 are written by their tests),
+// then its saved body, from this state and from a new game.
 TEST_F(LiveChunksTest, DISABLED_WriteFuzzSeeds) {
   const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "live_chunks";
   TLcfgSaveData fresh(driver_.Fake.Services, &driver_.Links);
-  const std::vector<std::pair<const char*, std::vector<const TCatalogBaseItem*>>> states{
-      {"played", {&driver_.Party(), driver_.Map().Events.Find(1), &driver_.Map(), &driver_.PartyInfo()}},
-      {"new", {fresh.LcfgParty.get(), driver_.Map().Events.Find(2), fresh.LcfgMap.get(), fresh.LcfgPartyInfo.get()}},
+
+  // Screen effects and pictures in the middle of their glides, the animation playing on event 1.
+  TLcfgScreen& screen = *driver_.Save->LcfgScreen;
+  screen.StartTone(150, 40, 100, 60, 30);
+  screen.StartFlash(31, 10, 0, 20, 12, 1);
+  screen.StartShake(5, 4, 40, 0);
+  screen.SetWeather(kWeatherBlowing, 2);
+  screen.ScrollLeft(777);
+  screen.Update();
+  screen.AnimationId = 1;
+  screen.AnimationTargetId = 1;
+  screen.AnimationPlaying = 1;
+  screen.AnimationCount = 3;
+  TLcfgPicture& pictures = *driver_.Save->LcfgPicture;
+  for (const int32_t n : {1, 2, 50}) {
+    TLcfgPictureItem& picture = *pictures.GetPicture(n);
+    picture.FileName = "Spot";
+    picture.Effect = n % 3;
+    picture.X = picture.TargetX = n * 5;
+    picture.Magnification = 150;
+    picture.SplitHalves = n == 2;
+    picture.UpperTransparency = 30;
+    picture.ScrollsWithMap = n == 1;
+    picture.Move(200, 100, 20, 80, 50, 60, 120, 90, 100, 70, n % 3, 4);
+    picture.Update();
+  }
+
+  auto body = [](const auto& object) {
+    TMemoryStream out;
+    object.SaveToStream(out);
+    return out.Bytes();
   };
-  const char* names[] = {"party", "event", "map", "party-info"};
-  for (const auto& [state, objects] : states) {
-    for (uint8_t which = 0; which < 4; ++which) {
-      std::vector<uint8_t> bytes{which};
-      const std::vector<uint8_t> body = Saved(*objects[which]);
-      bytes.insert(bytes.end(), body.begin(), body.end());
-      test::WriteFileBytes(folder / (std::string(state) + "-" + names[which]),
+  const std::vector<std::pair<const char*, std::vector<std::vector<uint8_t>>>> states{
+      {"played",
+       {body(driver_.Party()), body(*driver_.Map().Events.Find(1)), body(driver_.Map()), body(driver_.PartyInfo()),
+        body(screen), body(pictures)}},
+      {"new",
+       {body(*fresh.LcfgParty), body(*driver_.Map().Events.Find(2)), body(*fresh.LcfgMap), body(*fresh.LcfgPartyInfo),
+        body(*fresh.LcfgScreen), body(*fresh.LcfgPicture)}},
+  };
+  const char* names[] = {"party", "event", "map", "party-info", "screen", "pictures"};
+  const uint8_t objects[] = {0, 1, 2, 3, 5, 6};
+  for (const auto& [state, bodies] : states) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      std::vector<uint8_t> bytes{objects[i]};
+      bytes.insert(bytes.end(), bodies[i].begin(), bodies[i].end());
+      test::WriteFileBytes(folder / (std::string(state) + "-" + names[i]),
                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
   }

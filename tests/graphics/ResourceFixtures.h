@@ -7,6 +7,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/LumenBoard.h"
 #include "graphics/LumenSheet.h"
+#include "tests/support/BoardPixels.h"
 
 namespace kestrel::test {
 
@@ -24,9 +25,5 @@ std::vector<uint8_t> RgbPngBytes(int32_t width, int32_t height);
 
 // Every pixel of the board := color.
 void FillBoard(TLumenBoard& board, uint16_t color);
-uint16_t BoardPixel(const TLumenBoard& board, int32_t x, int32_t y);
-
-// channel = (S x (o + 1) + D x (256 - o)) shr 8 for each 5/6/5 channel.
-uint16_t Blend565(uint16_t source, uint16_t dest, int32_t opacity);
 
 }  // namespace kestrel::test

@@ -343,6 +343,40 @@ TEST_F(GameMainTest, F12HeldThroughTheResetHoldsTheTitleBack) {
   EXPECT_EQ(std::count(run.SoundLog.begin(), run.SoundLog.end(), "CantorStopMusic()"), 3);
 }
 
+TEST_F(GameMainTest, TheSaveDataReachesTheGameBoxAndTheResetEmptiesPoolAndBox) {
+  TKestrelHarness run(Program(), {"", "", "Window"});
+  std::vector<bool> shown;
+  std::vector<int32_t> pooled;
+  int updates = 0;
+  auto title = [&](ScriptScene&) {
+    TLcfMessageWindow& box = *run.Game->MessageWindow;
+    TLcfMessagePool& pool = *run.Game->MessagePool;
+    shown.push_back(box.IsVisible());
+    pooled.push_back(pool.Count());
+    if (++updates == 1) {
+      // As the interpreters do: through the save data's hook.
+      ASSERT_EQ(&run.Game->SaveData->Hooks.Message(), static_cast<IMessageWindow*>(&box));
+      pool.Add("Hello");
+      pool.Add("");
+      pool.Add("Left for the next page");
+      EXPECT_TRUE(ShowPoolPage(pool, run.Game->SaveData->Hooks.Message()));
+      EXPECT_EQ(box.Lines, std::vector<std::string>{"Hello"});
+    }
+  };
+  run.Scenes = Make({{ssTitle, title}});
+  run.Press(30, VK_F12);
+  run.CloseAt(60);
+  EXPECT_EQ(run.Run(), 0);
+  // Updates after waits 20-29 with the box up; the reset, then updates from wait 51 without it.
+  ASSERT_GE(shown.size(), 12u);
+  EXPECT_FALSE(shown[0]);
+  EXPECT_TRUE(shown[1]);
+  EXPECT_TRUE(shown[9]);
+  EXPECT_EQ(pooled[9], 1);
+  EXPECT_FALSE(shown.back());
+  EXPECT_EQ(pooled.back(), 0);
+}
+
 TEST_F(GameMainTest, AnErrorIsShownWithTheGameTitleAndEndsTheGame) {
   test::WriteFileBytes(Folder() / "Kestrel.ini", "[Kestrel]\nFullPackageFlag=1\nGameTitle=Quest\n");
   struct Case {

@@ -1,5 +1,7 @@
 #include "tests/support/ChunkBytes.h"
 
+#include <cstring>
+
 #include "database/StreamUtils.h"
 
 namespace kestrel::test {
@@ -10,9 +12,20 @@ std::vector<uint8_t> Saved(const TCatalogBaseItem& item) {
   return out.Bytes();
 }
 
+std::vector<uint8_t> Saved(const TCatalog& catalog) {
+  TMemoryStream out;
+  catalog.SaveToStream(out);
+  return out.Bytes();
+}
+
 void Load(TCatalogBaseItem& item, const std::vector<uint8_t>& bytes) {
   TSpanStream in(bytes);
   item.LoadFromStream(in);
+}
+
+void Load(TCatalog& catalog, const std::vector<uint8_t>& bytes) {
+  TSpanStream in(bytes);
+  catalog.LoadFromStream(in);
 }
 
 std::vector<uint8_t> ChunkList(const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& chunks) {
@@ -43,6 +56,12 @@ std::vector<uint8_t> IntBody(int32_t value) {
   TMemoryStream out;
   WriteVarInt(out, static_cast<uint32_t>(value), false);
   return out.Bytes();
+}
+
+std::vector<uint8_t> DoubleBody(double value) {
+  std::vector<uint8_t> body(sizeof value);
+  std::memcpy(body.data(), &value, sizeof value);
+  return body;
 }
 
 }  // namespace kestrel::test

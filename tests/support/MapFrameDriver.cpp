@@ -61,7 +61,19 @@ void TMapFrameDriver::RunFrame() {
   TLcfgMap& map = Map();
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Updated = 0;
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Update();
+  PartyInfo().UpdateTimers();
+  Screen().Update();
+  Pictures().Update();
   Fake.Draw.WaitFrame();
+}
+
+void TMapFrameDriver::Draw() {
+  Board().Clear();
+  TLcfgMap& map = Map();
+  for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Draw();
+  Screen().DrawWeather();
+  Pictures().Draw();
+  Screen().DrawAnimation();
 }
 
 void TMapFrameDriver::RunFrames(int32_t count) {

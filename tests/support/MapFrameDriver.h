@@ -19,6 +19,8 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "platform/Files.h"
@@ -53,14 +55,21 @@ public:
   void KeyUp(int64_t frame, int virtualKey);
   void Press(int64_t frame, int virtualKey, int64_t heldFrames = 1);
   // One frame: the frame counter and the input advance, every character's Updated is cleared, then
-  // each character is updated in the map's order; the frame wait runs on the virtual clock.
+  // each character is updated in the map's order, then the timers, the screen effects and the
+  // pictures; the frame wait runs on the virtual clock.
   void RunFrame();
   void RunFrames(int32_t count);
+  // The screen board cleared, the characters in the map's order, then the weather, the pictures and
+  // the map's battle animation.
+  void Draw();
 
   TLcfgMap& Map() { return *Save->LcfgMap; }
   TLcfgParty& Party() { return *Save->LcfgParty; }
   TLcfgPartyInfo& PartyInfo() { return *Save->LcfgPartyInfo; }
   TLcfgSystem& System() { return *Save->LcfgSystem; }
+  TLcfgScreen& Screen() { return *Save->LcfgScreen; }
+  TLcfgPicture& Pictures() { return *Save->LcfgPicture; }
+  TLumenBoard& Board() { return Fake.Draw.Board; }
 
   TempDir Dir;
   Files GameFiles;
