@@ -359,6 +359,21 @@ void TCatalog::Assign(const TCatalog& source) {
   for (const auto& item : source.items_) GetOrCreate(item->ID)->Assign(*item);
 }
 
+void TCatalog::ReadItems(TStream& stream, const std::function<TCatalogBaseItem*(int32_t id)>& select) {
+  const int32_t count = ReadVarInt(stream);
+  // Every item takes at least two bytes (its ID and the end of its chunk list).
+  if (count < 0 || count > stream.Remaining() / 2) throw EReadError();
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = ReadVarInt(stream);
+    if (TCatalogBaseItem* item = select(id)) {
+      item->LoadFromStream(stream);
+    } else {
+      TCatalogBaseItem passedOver;
+      passedOver.LoadFromStream(stream);
+    }
+  }
+}
+
 void TCatalog::LoadFromStream(TStream& stream) {
   Clear();
   try {

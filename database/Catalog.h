@@ -96,6 +96,9 @@ public:
   void Clear();
 
   virtual void LoadItemFromStream(int32_t index, TStream& stream);
+  // Reads a stored catalog item by item: each ID's chunk list goes into the item that select gives for
+  // it, or is passed over when it gives none. What the catalog holds is left to select.
+  static void ReadItems(TStream& stream, const std::function<TCatalogBaseItem*(int32_t id)>& select);
   virtual void SaveItemToStream(int32_t index, TStream& stream) const;
   virtual void Assign(const TCatalog& source);
   // On any failure the catalog is left empty and the error passes on.

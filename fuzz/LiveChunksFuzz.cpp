@@ -276,7 +276,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<TLcfgSaveData> second = Fresh(driver);
   Require(TryLoad(Pick(*second, which), once));
   Require(Saved(Pick(*second, which)) == once);
-
   if (object == kScreen) second->LcfgScreen->RestoreAnimation();
 
   // A few frames of the map with what loaded: moves, routes and passability on odd values, the

@@ -69,6 +69,8 @@ public:
   virtual int32_t GetShakeY() const = 0;
   virtual TScreenTone GetScreenTone() const = 0;
   virtual void FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) = 0;
+  // A timed shake of the whole screen.
+  virtual void ShakeScreen(int32_t power, int32_t speed, int32_t frames) = 0;
 
   // The panorama: set up from the map's effective settings, its picture loaded again, its scroll
   // taken from the map's (1/16 pixel) and made to follow the map.

@@ -1,7 +1,6 @@
 #include "gamestate/LGD_CmnEvent.h"
 
 #include "database/DataBaseObj.h"
-#include "database/StreamUtils.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
@@ -70,18 +69,9 @@ void TLcfgCommonEvent::LoadFromStream(TStream& stream) {
   if (save_.LcfgParty->DataBaseSaveCount == database.LcfSystem.SaveCount) {
     Clear();
     try {
-      const int32_t count = ReadVarInt(stream);
-      // Every record takes at least two bytes (its ID and the end of its chunk list).
-      if (count < 0 || count > stream.Remaining() / 2) throw EReadError();
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t id = ReadVarInt(stream);
-        if (database.LcfCommonEvent.Find(id)) {
-          GetOrCreate(id)->LoadFromStream(stream);
-        } else {
-          TLcfgCommonEventItem passedOver(save_, id);
-          passedOver.LoadFromStream(stream);
-        }
-      }
+      ReadItems(stream, [&](int32_t id) -> TCatalogBaseItem* {
+        return database.LcfCommonEvent.Find(id) ? GetOrCreate(id) : nullptr;
+      });
     } catch (...) {
       Reset();
       throw;

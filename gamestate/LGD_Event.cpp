@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "database/StreamUtils.h"
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
@@ -16,15 +15,6 @@ namespace kestrel {
 namespace {
 
 constexpr const char* kNoSuchEventText = "Event script referenced an event that does not exist.";
-
-// Passes over a chunk list without reading its bodies.
-void SkipChunkList(TStream& stream) {
-  for (;;) {
-    if (ReadVarInt(stream) == 0) return;
-    const int32_t length = ReadVarLength(stream);
-    stream.SetPosition(stream.Position() + length);
-  }
-}
 
 // A page's facing as a direction (0-3; anything else faces down).
 uint8_t PageDirection(const TLcfEventPageItem& page) {
@@ -55,6 +45,11 @@ void TLcfgEventItem::Initialize() {
   TLcfgCharacter::Initialize();
   const TLcfMap& map = save_.Services.CurrentMap;
   MapEvent = map.Events.Find(ID);
+  if (loading_) {
+    // Fields the save omits keep the values it omitted; the page that wins now is taken as is.
+    Page = WinningPage();
+    return;
+  }
   MapId = map.ID;
   if (MapEvent) SetPosition(MapEvent->X, MapEvent->Y);
   Page = nullptr;
@@ -62,7 +57,14 @@ void TLcfgEventItem::Initialize() {
 }
 
 void TLcfgEventItem::LoadFromStream(TStream& stream) {
-  TLcfgCharacter::LoadFromStream(stream);
+  loading_ = true;
+  try {
+    TLcfgCharacter::LoadFromStream(stream);
+  } catch (...) {
+    loading_ = false;
+    throw;
+  }
+  loading_ = false;
   MapEvent = save_.Services.CurrentMap.Events.Find(ID);
   OwnRoutePosition = std::max(OwnRoutePosition, 0);
   SelectPage();
@@ -108,14 +110,17 @@ bool TLcfgEventItem::PageQualifies(const TLcfEventPageItem& page) const {
   return true;
 }
 
-void TLcfgEventItem::SelectPage() {
-  const TLcfEventPageItem* winner = nullptr;
-  if (MapEvent) {
-    for (int32_t i = MapEvent->Pages.Count() - 1; i >= 0 && !winner; --i) {
-      const TLcfEventPageItem* page = MapEvent->Pages.Items(i);
-      if (PageQualifies(*page)) winner = page;
-    }
+const TLcfEventPageItem* TLcfgEventItem::WinningPage() const {
+  if (!MapEvent) return nullptr;
+  for (int32_t i = MapEvent->Pages.Count() - 1; i >= 0; --i) {
+    const TLcfEventPageItem* page = MapEvent->Pages.Items(i);
+    if (PageQualifies(*page)) return page;
   }
+  return nullptr;
+}
+
+void TLcfgEventItem::SelectPage() {
+  const TLcfEventPageItem* winner = WinningPage();
   if (!winner) {
     Starting = 0;
     Started = 0;
@@ -325,17 +330,7 @@ void TLcfgEvent::RefreshPages() {
 
 void TLcfgEvent::LoadFromStream(TStream& stream) {
   if (save_.LcfgParty->MapSaveCount != save_.Services.CurrentMap.SaveCount) return;
-  const int32_t count = ReadVarInt(stream);
-  // Every item takes at least two bytes (its ID and the end of its chunk list).
-  if (count < 0 || count > stream.Remaining() / 2) throw EReadError();
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t id = ReadVarInt(stream);
-    if (TLcfgEventItem* item = Find(id)) {
-      item->LoadFromStream(stream);
-    } else {
-      SkipChunkList(stream);
-    }
-  }
+  ReadItems(stream, [this](int32_t id) -> TCatalogBaseItem* { return Find(id); });
 }
 
 }  // namespace kestrel

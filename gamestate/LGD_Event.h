@@ -43,7 +43,8 @@ public:
   // The character's initial values, bound to the current map's event of the same ID, on its square
   // (no event of that ID: unbound, at 0, 0, without a page); then its page.
   void Initialize() override;
-  // The chunk list, then bound again and its page chosen (a page that still wins keeps the saved state).
+  // The chunk list over the character's initial values (not the page's), then bound again and its
+  // page chosen (a page that still wins keeps the saved state).
   void LoadFromStream(TStream& stream) override;
   // The character's move; when no step started, the touch of the party ahead.
   void Move(int32_t direction) override;
@@ -79,10 +80,15 @@ public:
 
 private:
   bool PageQualifies(const TLcfEventPageItem& page) const;
+  // The highest page whose conditions hold, or nullptr.
+  const TLcfEventPageItem* WinningPage() const;
   // Starts the event when a touch may start it.
   void StartByTouch();
   // The movement of a page with a movement type.
   void MoveByType(int32_t moveType);
+
+  // A load is filling the fields.
+  bool loading_ = false;
 };
 
 class TLcfgEvent : public TCatalogOf<TLcfgEventItem> {

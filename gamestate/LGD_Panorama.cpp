@@ -98,8 +98,9 @@ void TLcfgPanorama::UpdateAutoScroll() {
 
 void TLcfgPanorama::FollowMap() {
   const TLcfgMap& map = *save_.LcfgMap;
+  // Through SetScrollX as well: a scroll beyond the map (a damaged save) still lands in the picture.
   if (!LoopX && !MapLoopsHorizontally) {
-    OffsetX = Follows ? static_cast<int32_t>(FollowOffset(MapWidth, 20, PictureWidth, 320, map.ScrollX)) : 0;
+    SetScrollX(Follows ? FollowOffset(MapWidth, 20, PictureWidth, 320, map.ScrollX) : 0);
   }
   if (!LoopY && !MapLoopsVertically) {
     SetScrollY(Follows ? FollowOffset(MapHeight, 15, PictureHeight, 240, map.ScrollY) : 0);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "database/StreamUtils.h"
 #include "gamestate/Assertion.h"
 #include "gamestate/GameMath.h"
 #include "gamestate/LGD_PartyInfo.h"
@@ -46,19 +45,8 @@ void TLcfgPlayer::LoadFromStream(TStream& stream) {
   const TLcfPlayer& heroes = Save.Services.DataBase.LcfPlayer;
   Clear();
   try {
-    const int32_t count = ReadVarInt(stream);
-    // Every hero takes at least two bytes (its ID and the end of its chunk list).
-    if (count < 0 || count > stream.Remaining() / 2) throw EReadError();
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t id = ReadVarInt(stream);
-      if (heroes.Find(id)) {
-        GetOrCreate(id)->LoadFromStream(stream);
-      } else {
-        // A hero the database no longer has is read past and dropped.
-        TCatalogBaseItem dropped;
-        dropped.LoadFromStream(stream);
-      }
-    }
+    // A hero the database no longer has is read past and dropped.
+    ReadItems(stream, [&](int32_t id) -> TCatalogBaseItem* { return heroes.Find(id) ? GetOrCreate(id) : nullptr; });
   } catch (...) {
     ResetHeroes();
     throw;
@@ -139,6 +127,7 @@ void TLcfgPlayerItem::Initialize() {
   ClassChanged = false;
   CurrentHand = 0;
   BattleItems.clear();
+  ClearBattleMotion();
 
   const TLcfPlayerItem& hero = DataBaseHero();
   Level = std::clamp(hero.InitialLevel, 1, GetMaxLevel());
@@ -485,10 +474,14 @@ void TLcfgPlayerItem::PutOnArmorConditions(const TLcfItemItem& item) {
   }
 }
 
-void TLcfgPlayerItem::AfterFullRecovery() {
+void TLcfgPlayerItem::PutOnWornArmorConditions() {
   for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) {
     if (const TLcfItemItem* item = EquippedItem(slot)) PutOnArmorConditions(*item);
   }
+}
+
+void TLcfgPlayerItem::AfterFullRecovery() {
+  PutOnWornArmorConditions();
   if (InBattle()) UpdateIdlePose();
 }
 

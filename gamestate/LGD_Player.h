@@ -6,26 +6,55 @@
 // Chunk 108 of a save file: a catalog of heroes, each its chunk list.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/Catalog.h"
 #include "database/StatCurves.h"
+#include "gamestate/BattlePoses.h"
 #include "gamestate/LGD_Unit.h"
 #include "gamestate/PartyHero.h"
 #include "graphics/GR_Animation.h"
+#include "graphics/LumenBoard.h"
+#include "graphics/LumenSheet.h"
+#include "platform/Rect.h"
 
 namespace kestrel {
 
 class TLcfgPlayer;
 class TLcfgSaveData;
+class TLcfAnimation2Item;
+class TLcfCBADataItem;
 class TLcfItemItem;
 class TLcfJobItem;
 
 // A stored name or title equal to the database's.
 inline constexpr std::string_view kSameAsDataBase = "\x01";
 inline constexpr int32_t kMaxExp = 9999999;
+
+// The side-view pictures of a hero, loaded for a battle: every pose strip (three 48 x 48 frames)
+// plain and mirrored, the weapon strips (three 64 x 64 frames) and the animations of poses and
+// weapons played as battle animations.
+struct THeroBattleSprites {
+  static constexpr int32_t kPoseCount = 32;
+  // Pairs of plain and mirrored strips.
+  enum TWeaponSheet : int32_t { wsFirstWeapon = 0, wsFirstMissile = 2, wsSecondWeapon = 4, wsSecondMissile = 6 };
+
+  THeroBattleSprites();
+
+  std::array<TLumenSheet, kPoseCount> Poses;
+  std::array<TLumenSheet, kPoseCount> MirroredPoses;
+  std::array<TLumenSheet, 8> Weapons;
+  TLcfAnimationGraphic PoseAnimation;
+  TLcfAnimationGraphic WeaponAnimation;
+};
+
+// Where a missile flies at count t of its flight time from one point to another: straight, or
+// (kind 1) on a loop half as high as wide out to the target and back.
+TPoint MissilePosition(int32_t kind, TPoint from, TPoint to, int32_t t, int32_t flightTime);
 
 class TLcfgPlayerItem : public TLcfgUnitItem, public IPartyHero {
 public:
@@ -159,6 +188,31 @@ public:
   int32_t GetWeaponAnimation() const;
   int32_t GetSecondWeaponAnimation() const;
 
+  // The side-view battle. Once per battle before the first placement: the state, the row to move
+  // to, the auto-battle flag and the strips.
+  void PrepareSprites(bool partyAuto);
+  // The armour's conditions and the idle pose, then every pose and weapon strip of the hero's
+  // battler animation set; names that are empty, and a set the database lacks, load nothing.
+  void LoadBattleStrips();
+  // The strips of the weapons in both hands (after the equipment changed in battle).
+  void LoadWeaponStrips();
+  // The state after the conditions changed: dead, afflicted, or back to what it was doing.
+  void UpdateIdlePose() override;
+  // The facing toward the troop, for party place k.
+  void FaceEnemies(int32_t k);
+  // Once per battle frame through the party: effects, rows, poses, the attack phases, frames.
+  void UpdateMotion();
+  int32_t GetBattleBottomY() const;
+  // The pose frame, afterimages, the weapon behind or in front, missiles.
+  void DrawBattler(TLumenBoard& board);
+  // A frame of a battle animation on the hero, placed by the animation's position.
+  void DrawBattleAnimation(TLumenBoard& board, TLcfAnimationGraphic& graphic, int32_t animationId, int32_t frame);
+  // The pose the current state shows (0-based in the set's pose list).
+  int32_t GetStatePose() const;
+  // Where the missiles of the current hand are at the current motion count: none, one, or one per
+  // living enemy.
+  std::vector<TPoint> MissilePositions() const;
+
   // Auto battle and confusion.
   void ChooseAutoAction();
   double RateAttackOnTarget(const TLcfgUnitItem& enemy);
@@ -199,6 +253,29 @@ public:
   int32_t CurrentHand = 0;  // which weapon the current attack uses
   std::vector<TBattleItem> BattleItems;
 
+  // The side-view battle, not stored. Loaded once per battle; nullptr before.
+  std::unique_ptr<THeroBattleSprites> Sprites;
+  int32_t PoseAnimationId = 0;
+  int32_t PoseAnimationFrame = 0;
+  uint8_t LastState = hmNone;  // the state the pose animation was started for
+  int32_t FrameIndex = 0;      // 0..2 in the current strip
+  int32_t HitCount = 0;
+  int32_t HitLimit = 0;
+  int32_t MissileTarget = 0;  // the troop index one missile after another has come to
+  int32_t SkillStage = 0;     // 0 ready, 1 animation shown, 2 reflection shown
+  uint8_t WeaponRanged = 0;
+  int32_t MissileMode = 0;
+  int32_t MissileKind = 0;
+  int32_t FlightTime = 40;
+  uint8_t BattleAuto = 0;       // acts by itself in this battle
+  uint8_t RequestedState = 0;   // shown after a step: 0 none, 1, 2, 5, 13, 15
+  bool Prepared = false;        // the sprites are loaded for this battle
+  // What the battle scene takes from the weapon's or skill's data when the action starts.
+  int32_t AttackMovement = 0;  // 0 none, 1 step, 2 jump, 3 to the target
+  uint8_t AttackAfterimages = 0;
+  // Positions one, two and three frames back.
+  std::array<TPoint, 3> PastPositions{};
+
 protected:
   bool HeldByArmor(int32_t conditionId) const override;
   void AfterFullRecovery() override;
@@ -231,6 +308,44 @@ private:
   int32_t PartyPlace() const;
   TLcfgUnitItem* FirstLivingEnemy() const;
   double CostRatio(const TLcfSkillItem& skill) const;
+  // Conditions imposed by worn armour, put on again.
+  void PutOnWornArmorConditions();
+
+  // The side-view battle.
+  // No motion, no attack under way, not prepared.
+  void ClearBattleMotion();
+  const TLcfAnimation2Item* BattlerSet() const;
+  void LoadStrip(TLumenSheet& plain, TLumenSheet& mirrored, std::string_view folder, const std::string& name,
+                 int32_t row, int32_t frameSize);
+  void LoadHandStrips(int32_t slot, int32_t sheet);
+  // The battle data of an item or skill for the hero's set.
+  const TLcfCBADataItem& WeaponData(int32_t slot) const;
+  // Steps a-c of the motion.
+  void ChangeRow();
+  void SettleState();
+  void WalkOut();
+  void WalkBack();
+  void RunHits();
+  void RunSkill();
+  void StartAttack();
+  void SelectHand(int32_t hand);
+  void EndPhase(bool completed);
+  bool HitReady() const;
+  bool MissileLanded() const;
+  bool PoseAnimationDone() const;
+  bool TargetSideDead() const;
+  void DealHit();
+  // How often the command repeats (event command 1007 names a command and a count).
+  int32_t HitRepeats() const;
+  // Where the missiles fly to.
+  std::vector<TPoint> MissileGoals() const;
+  void UpdatePoseAnimation();
+  void UpdateFrameIndex();
+  // Draw helpers.
+  void DrawBody(TLumenBoard& board, TPoint spot, int32_t opacity);
+  void DrawWeapon(TLumenBoard& board, TPoint spot);
+  void DrawMissiles(TLumenBoard& board);
+  TPoint Spot() const;
 
   TLcfgPlayer& owner_;
 };
@@ -251,6 +366,24 @@ public:
   // Every party member's turn counter := 0.
   void ResetTurnCounts();
 
+  // The side-view battle. Battle start: rows, sprites, places, facing and time gauges.
+  void PrepareBattle();
+  // After the party changed in battle: every member placed again, facing the troop, new members
+  // prepared.
+  void ReplaceBattlers();
+  // Every member faces the troop.
+  void UpdateFacing();
+  // Starts the party animation (id 0 stops it) on a member, every member (-1) or the whole party at
+  // once (-2).
+  void ShowBattleAnimation(int32_t animationId, bool mirrored, int32_t target);
+  // Once per battle frame: every member's motion, then the party animation.
+  void UpdateBattle();
+  void ResetBattleAnimation();
+  // The hero of a party place; nullptr outside the party.
+  TLcfgPlayerItem* Member(int32_t place) const;
+  // Either side's battle animation runs.
+  bool AnyBattleAnimationRuns() const;
+
   TLcfgSaveData& Save;
   TBattlerContext Context;
 
@@ -260,6 +393,12 @@ public:
   int32_t BattleAnimationTarget = 0;  // -2 the whole party at once, -1 every member, else one member
   int32_t BattleAnimationFrame = 0;
   bool BattleAnimationRunning = false;
+
+private:
+  // Home place of party place k (o: the row offset; computed, or from the database hero).
+  void PlaceMember(TLcfgPlayerItem& hero, int32_t k, bool atBattleStart);
+  // Members the party animation's frame reaches: the target, or all for -1 and -2.
+  void ForEachAnimationTarget(const std::function<void(TLcfgUnitItem&)>& fn);
 };
 
 }  // namespace kestrel

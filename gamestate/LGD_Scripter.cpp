@@ -9,6 +9,7 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
@@ -20,11 +21,7 @@ namespace kestrel {
 namespace {
 
 constexpr const char* kNoSuchEventText = "Event script referenced an event that does not exist.";
-constexpr const char* kNoSuchHeroText = "Event script referenced a hero that does not exist.";
 constexpr const char* kStackOverflowText = "Event call stack overflow.";
-
-// Lines of the message box.
-constexpr int32_t kMessageLines = 4;
 
 const TLcfEventScriptLine& EndLine() {
   static const TLcfEventScriptLine line;
@@ -350,25 +347,22 @@ void TLcfgBaseScripter::CaseRule(TLcfgScriptData& frame, const TLcfEventScriptLi
 }
 
 void TLcfgBaseScripter::ForEachTargetHero(const TLcfEventScriptLine& line,
-                                          const std::function<void(IPartyHero& hero)>& command) {
-  const auto hero = [this](int32_t id) -> IPartyHero& {
-    if (IPartyHero* found = save_.Links().FindHero(id)) return *found;
-    throw Exception(kNoSuchHeroText);
-  };
+                                          const std::function<void(TLcfgPlayerItem& hero)>& command) {
+  const TLcfgPlayer& heroes = *save_.LcfgPlayer;
   switch (line.GetParam(0)) {
     case 0: {
       // The members as they stand before the first command: a command may change the party.
       std::vector<int32_t> members;
       const TLcfgPartyInfo& party = *save_.LcfgPartyInfo;
       for (int32_t i = 0; i < party.MemberCount; ++i) members.push_back(party.GetMemberId(i));
-      for (int32_t id : members) command(hero(id));
+      for (int32_t id : members) command(*heroes.GetHero(id));
       break;
     }
     case 1:
-      command(hero(line.GetParam(1)));
+      command(*heroes.GetHero(line.GetParam(1)));
       break;
     case 2:
-      command(hero(System().GetVariable(line.GetParam(1))));
+      command(*heroes.GetHero(System().GetVariable(line.GetParam(1))));
       break;
     default:
       break;
@@ -485,30 +479,8 @@ bool TLcfgBaseScripter::ExecuteCommand() {
 
 void TLcfgBaseScripter::FeedMessagePool(bool banner) {
   TLcfMessagePool& pool = save_.Services.MessagePool;
-  IMessageWindow& window = Window();
   System().MessageFromEvent = 0;
-  if (banner) {
-    window.SetupBanner();
-    while (pool.Count() > 0 && window.LineCount() == 0) {
-      const std::string line = pool.Pop();
-      if (!line.empty()) window.AddLine(line);
-    }
-  } else {
-    window.SetupMessage();
-    while (pool.Count() > 0 && window.LineCount() < kMessageLines) {
-      const std::string line = pool.Pop();
-      if (!line.empty()) {
-        window.AddLine(line);
-      } else if (window.LineCount() > 0) {
-        break;  // the end of a page
-      }
-    }
-  }
-  if (window.LineCount() == 0) {
-    window.Close();
-  } else {
-    WaitMessage = 1;
-  }
+  if (banner ? ShowPoolBanner(pool, Window()) : ShowPoolPage(pool, Window())) WaitMessage = 1;
 }
 
 // ---- the foreground interpreter

@@ -22,125 +22,140 @@ class TLcfgCharacter;
 class TLcfgSystem;
 class IMessageWindow;
 struct TSceneHooks;
-class IPartyHero;
+class TLcfgPlayerItem;
+class TLcfgUnitItem;
+class TLcfBattleEventPageItem;
 
-// Command codes of script lines.
+// Command codes of script lines, as X(name, code): the enum below and the names of the tests' script
+// text come from this one list.
+#define KESTREL_EVENT_COMMANDS(X) \
+  X(EndOfScript, 0) \
+  X(CallCommonEvent, 1005) \
+  X(ForceEscape, 1006) \
+  X(SetCommandRepeat, 1007) \
+  X(ChangeClass, 1008) \
+  X(ChangeBattleCommands, 1009) \
+  X(ShowMessage, 10110) \
+  X(SetMessageOptions, 10120) \
+  X(SetMessageFace, 10130) \
+  X(ShowChoices, 10140) \
+  X(InputNumber, 10150) \
+  X(ControlSwitches, 10210) \
+  X(ControlVariables, 10220) \
+  X(ControlTimer, 10230) \
+  X(ChangeGold, 10310) \
+  X(ChangeItems, 10320) \
+  X(ChangeParty, 10330) \
+  X(ChangeExp, 10410) \
+  X(ChangeLevel, 10420) \
+  X(ChangeStats, 10430) \
+  X(ChangeSkills, 10440) \
+  X(ChangeEquipment, 10450) \
+  X(ChangeHp, 10460) \
+  X(ChangeSp, 10470) \
+  X(ChangeCondition, 10480) \
+  X(FullRecovery, 10490) \
+  X(DealDamage, 10500) \
+  X(SetHeroName, 10610) \
+  X(SetHeroTitle, 10620) \
+  X(SetHeroSprite, 10630) \
+  X(SetHeroFace, 10640) \
+  X(SetVehicleSprite, 10650) \
+  X(SetSystemMusic, 10660) \
+  X(SetSystemSound, 10670) \
+  X(SetSystemGraphic, 10680) \
+  X(SetScreenTransition, 10690) \
+  X(StartBattle, 10710) \
+  X(OpenShop, 10720) \
+  X(ShowInn, 10730) \
+  X(EnterHeroName, 10740) \
+  X(Teleport, 10810) \
+  X(StorePosition, 10820) \
+  X(TeleportToStored, 10830) \
+  X(BoardOrLeaveVehicle, 10840) \
+  X(SetVehiclePosition, 10850) \
+  X(SetEventPosition, 10860) \
+  X(SwapEventPositions, 10870) \
+  X(GetTerrainId, 10910) \
+  X(GetEventIdAt, 10920) \
+  X(EraseScreen, 11010) \
+  X(ShowScreen, 11020) \
+  X(TintScreen, 11030) \
+  X(FlashScreen, 11040) \
+  X(ShakeScreen, 11050) \
+  X(ScrollMap, 11060) \
+  X(SetWeather, 11070) \
+  X(ShowPicture, 11110) \
+  X(MovePicture, 11120) \
+  X(ErasePicture, 11130) \
+  X(ShowAnimation, 11210) \
+  X(SetPartyHidden, 11310) \
+  X(FlashCharacter, 11320) \
+  X(SetMoveRoute, 11330) \
+  X(WaitForAllMoves, 11340) \
+  X(StopAllMoves, 11350) \
+  X(Wait, 11410) \
+  X(PlayMusic, 11510) \
+  X(FadeOutMusic, 11520) \
+  X(StoreMusic, 11530) \
+  X(PlayStoredMusic, 11540) \
+  X(PlaySound, 11550) \
+  X(PlayMovie, 11560) \
+  X(KeyInput, 11610) \
+  X(ChangeChipset, 11710) \
+  X(SetPanorama, 11720) \
+  X(SetEncounterRate, 11740) \
+  X(ReplaceTile, 11750) \
+  X(SetTeleportTarget, 11810) \
+  X(SetTeleportAllowed, 11820) \
+  X(SetEscapeTarget, 11830) \
+  X(SetEscapeAllowed, 11840) \
+  X(OpenSaveMenu, 11910) \
+  X(SetSaveAllowed, 11930) \
+  X(OpenMainMenu, 11950) \
+  X(SetMainMenuAllowed, 11960) \
+  X(ConditionalBranch, 12010) \
+  X(Label, 12110) \
+  X(JumpToLabel, 12120) \
+  X(Loop, 12210) \
+  X(BreakLoop, 12220) \
+  X(EndEvent, 12310) \
+  X(EraseEvent, 12320) \
+  X(CallEvent, 12330) \
+  X(Comment, 12410) \
+  X(GameOver, 12420) \
+  X(ReturnToTitle, 12510) \
+  X(ChangeEnemyHp, 13110) \
+  X(ChangeEnemySp, 13120) \
+  X(ChangeEnemyCondition, 13130) \
+  X(ShowHiddenEnemy, 13150) \
+  X(SetBattleBackground, 13210) \
+  X(ShowBattleAnimation, 13260) \
+  X(BattleBranch, 13310) \
+  X(AbortBattle, 13410) \
+  X(ChoiceCase, 20140) \
+  X(VictoryCase, 20710) \
+  X(EscapeCase, 20711) \
+  X(DefeatCase, 20712) \
+  X(TradedCase, 20720) \
+  X(NotTradedCase, 20721) \
+  X(StayCase, 20730) \
+  X(LeaveCase, 20731) \
+  X(ElseBranch, 22010) \
+  X(EndLoop, 22210) \
+  X(BattleElse, 23310)
+
 enum TLcfgEventCommand : int32_t {
-  ecEndOfScript = 0,
-  ecCallCommonEvent = 1005,
-  ecForceEscape = 1006,
-  ecSetCommandRepeat = 1007,
-  ecChangeClass = 1008,
-  ecChangeBattleCommands = 1009,
-  ecShowMessage = 10110,
-  ecSetMessageOptions = 10120,
-  ecSetMessageFace = 10130,
-  ecShowChoices = 10140,
-  ecInputNumber = 10150,
-  ecControlSwitches = 10210,
-  ecControlVariables = 10220,
-  ecControlTimer = 10230,
-  ecChangeGold = 10310,
-  ecChangeItems = 10320,
-  ecChangeParty = 10330,
-  ecChangeExp = 10410,
-  ecChangeLevel = 10420,
-  ecChangeStats = 10430,
-  ecChangeSkills = 10440,
-  ecChangeEquipment = 10450,
-  ecChangeHp = 10460,
-  ecChangeSp = 10470,
-  ecChangeCondition = 10480,
-  ecFullRecovery = 10490,
-  ecDealDamage = 10500,
-  ecSetHeroName = 10610,
-  ecSetHeroTitle = 10620,
-  ecSetHeroSprite = 10630,
-  ecSetHeroFace = 10640,
-  ecSetVehicleSprite = 10650,
-  ecSetSystemMusic = 10660,
-  ecSetSystemSound = 10670,
-  ecSetSystemGraphic = 10680,
-  ecSetScreenTransition = 10690,
-  ecStartBattle = 10710,
-  ecOpenShop = 10720,
-  ecShowInn = 10730,
-  ecEnterHeroName = 10740,
-  ecTeleport = 10810,
-  ecStorePosition = 10820,
-  ecTeleportToStored = 10830,
-  ecBoardOrLeaveVehicle = 10840,
-  ecSetVehiclePosition = 10850,
-  ecSetEventPosition = 10860,
-  ecSwapEventPositions = 10870,
-  ecGetTerrainId = 10910,
-  ecGetEventIdAt = 10920,
-  ecEraseScreen = 11010,
-  ecShowScreen = 11020,
-  ecTintScreen = 11030,
-  ecFlashScreen = 11040,
-  ecShakeScreen = 11050,
-  ecScrollMap = 11060,
-  ecSetWeather = 11070,
-  ecShowPicture = 11110,
-  ecMovePicture = 11120,
-  ecErasePicture = 11130,
-  ecShowAnimation = 11210,
-  ecSetPartyHidden = 11310,
-  ecFlashCharacter = 11320,
-  ecSetMoveRoute = 11330,
-  ecWaitForAllMoves = 11340,
-  ecStopAllMoves = 11350,
-  ecWait = 11410,
-  ecPlayMusic = 11510,
-  ecFadeOutMusic = 11520,
-  ecStoreMusic = 11530,
-  ecPlayStoredMusic = 11540,
-  ecPlaySound = 11550,
-  ecPlayMovie = 11560,
-  ecKeyInput = 11610,
-  ecChangeChipset = 11710,
-  ecSetPanorama = 11720,
-  ecSetEncounterRate = 11740,
-  ecReplaceTile = 11750,
-  ecSetTeleportTarget = 11810,
-  ecSetTeleportAllowed = 11820,
-  ecSetEscapeTarget = 11830,
-  ecSetEscapeAllowed = 11840,
-  ecOpenSaveMenu = 11910,
-  ecSetSaveAllowed = 11930,
-  ecOpenMainMenu = 11950,
-  ecSetMainMenuAllowed = 11960,
-  ecConditionalBranch = 12010,
-  ecLabel = 12110,
-  ecJumpToLabel = 12120,
-  ecLoop = 12210,
-  ecBreakLoop = 12220,
-  ecEndEvent = 12310,
-  ecEraseEvent = 12320,
-  ecCallEvent = 12330,
-  ecComment = 12410,
-  ecGameOver = 12420,
-  ecReturnToTitle = 12510,
-  ecChangeEnemyHp = 13110,
-  ecChangeEnemySp = 13120,
-  ecChangeEnemyCondition = 13130,
-  ecShowHiddenEnemy = 13150,
-  ecSetBattleBackground = 13210,
-  ecShowBattleAnimation = 13260,
-  ecBattleBranch = 13310,
-  ecAbortBattle = 13410,
-  ecChoiceCase = 20140,
-  ecVictoryCase = 20710,
-  ecEscapeCase = 20711,
-  ecDefeatCase = 20712,
-  ecTradedCase = 20720,
-  ecNotTradedCase = 20721,
-  ecStayCase = 20730,
-  ecLeaveCase = 20731,
-  ecElseBranch = 22010,
-  ecEndLoop = 22210,
-  ecBattleElse = 23310,
+#define KESTREL_EVENT_COMMAND_ENUM(name, code) ec##name = code,
+  KESTREL_EVENT_COMMANDS(KESTREL_EVENT_COMMAND_ENUM)
+#undef KESTREL_EVENT_COMMAND_ENUM
+};
+
+// When the battle asks for a battle event page.
+enum TBattleEventTiming : int32_t {
+  btBeforeAction = 1,
+  btAfterAction = 2,
+  btBattleStart = 3,
 };
 
 // Characters a command names by number besides the map events' ids.
@@ -267,8 +282,8 @@ public:
   // (and marks the block), anything else skips to the next line of that indent.
   void CaseRule(TLcfgScriptData& frame, const TLcfEventScriptLine& line, int32_t value) const;
   // Runs command for each target hero of the hero commands (p0 0 the party, 1 hero p1, 2 the hero of
-  // variable p1); then on the field the game-over check.
-  void ForEachTargetHero(const TLcfEventScriptLine& line, const std::function<void(IPartyHero& hero)>& command);
+  // variable p1; a missing hero raises); then on the field the game-over check.
+  void ForEachTargetHero(const TLcfEventScriptLine& line, const std::function<void(TLcfgPlayerItem& hero)>& command);
   // Runs one command of the top frame; false when the interpreter has to wait.
   bool ExecuteCommand();
 
@@ -383,12 +398,24 @@ public:
   void EndScript() override;
   // Pages 1..100 have not run in this battle.
   void ClearPageFlags() { PageDone.fill(0); }
+  // The first page of the troop (its lookup raises for a missing one) that has not run in this
+  // battle and whose conditions hold at this timing, as a new frame; acting is the battler about to
+  // act or that acted, or nullptr.
+  void StartPage(int32_t troopId, int32_t timing, const TLcfgUnitItem* acting);
+  // Once a battle frame while the stack holds a frame: the banner first, commands only while an
+  // enemy lives.
+  void Update();
 
   // One per page 1..100: already run in this battle; not stored.
   std::array<uint8_t, kPageCount> PageDone{};
 
 protected:
   void ResetState() override;
+
+private:
+  // Every condition the page names holds.
+  bool PageConditionsHold(const TLcfBattleEventPageItem& page, const TLcfgUnitItem* acting) const;
+  bool AnyEnemyAlive() const;
 };
 
 }  // namespace kestrel

@@ -97,6 +97,8 @@ inline constexpr int32_t kPopupAfterAFrame = 131;
 inline constexpr int32_t kPopupAtOnce = 127;
 inline constexpr int32_t kPopupText = 223;
 inline constexpr int32_t kTopConditionCount = 5;
+// A time gauge is full at this.
+inline constexpr int32_t kFullGauge = 300000;
 
 class TLcfgUnitItem : public TCatalogItem {
 public:

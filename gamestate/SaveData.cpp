@@ -2,6 +2,7 @@
 
 #include "gamestate/LGD_CmnEvent.h"
 #include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_Panorama.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
@@ -30,12 +31,16 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgPanorama = std::make_unique<TLcfgPanorama>(*this);
   LcfgScripter = std::make_unique<TLcfgScripter>(*this);
   LcfgCommonEvent = std::make_unique<TLcfgCommonEvent>(*this);
+  LcfgMonster = std::make_unique<TLcfgMonster>(*this);
+  Hooks.Enemies = LcfgMonster.get();
   LcfgBattleScripter = std::make_unique<TLcfgBattleScripter>(*this);
 }
 
 TLcfgSaveData::~TLcfgSaveData() {
   // Reverse order of creation.
   LcfgBattleScripter.reset();
+  if (Hooks.Enemies == LcfgMonster.get()) Hooks.Enemies = nullptr;
+  LcfgMonster.reset();
   LcfgCommonEvent.reset();
   LcfgScripter.reset();
   LcfgPanorama.reset();
@@ -67,6 +72,7 @@ void TLcfgSaveData::Reset() {
   LcfgPanorama->Initialize();
   LcfgScripter->Initialize();
   LcfgCommonEvent->Reset();
+  LcfgMonster->Clear();
   LcfgBattleScripter->Initialize();
 }
 
@@ -124,6 +130,10 @@ TScreenTone TLcfgSaveData::GetScreenTone() const { return LcfgScreen ? LcfgScree
 
 void TLcfgSaveData::FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) {
   if (LcfgScreen) LcfgScreen->StartFlash(red, green, blue, strength, frames, 0);
+}
+
+void TLcfgSaveData::ShakeScreen(int32_t power, int32_t speed, int32_t frames) {
+  if (LcfgScreen) LcfgScreen->StartShake(power, speed, frames, 0);
 }
 
 void TLcfgSaveData::ShiftWithMapScroll(TScrollDirection direction, int32_t d) {

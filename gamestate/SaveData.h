@@ -24,12 +24,13 @@ class TLcfgMap;
 class TLcfgPanorama;
 class TLcfgScripter;
 class TLcfgCommonEvent;
+class TLcfgMonster;
 class TLcfgBattleScripter;
 
 class TLcfgSaveData : public IGameLinks {
 public:
   // Creates the live objects in order: system, screen, pictures, party, boat, ship, airship, heroes,
-  // party info, teleport list, map, panorama, map interpreter, common events, battle interpreter.
+  // party info, teleport list, map, panorama, map interpreter, common events, troop, battle interpreter.
   // links (not owned) answers in place of the save data's own links, for tests; nullptr: the save
   // data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
@@ -37,8 +38,8 @@ public:
   TLcfgSaveData(const TLcfgSaveData&) = delete;
   TLcfgSaveData& operator=(const TLcfgSaveData&) = delete;
 
-  // Every object reset (the pictures 1..50 made anew, the lists to one entry per database record), in
-  // the order of creation.
+  // Every object reset, in the order of creation (pictures 1..50 made anew, one hero per database
+  // hero, the teleport list to its escape point, one record per database common event, an empty troop).
   void Reset();
 
   // The links the live objects call.
@@ -52,6 +53,7 @@ public:
   int32_t GetShakeY() const override;
   TScreenTone GetScreenTone() const override;
   void FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) override;
+  void ShakeScreen(int32_t power, int32_t speed, int32_t frames) override;
   void SetupPanorama(const TPanoramaSetup& setup) override;
   void LoadPanoramaPicture() override;
   void FollowMapScroll(int32_t scrollX, int32_t scrollY) override;
@@ -84,6 +86,8 @@ public:
   std::unique_ptr<TLcfgPanorama> LcfgPanorama;
   std::unique_ptr<TLcfgScripter> LcfgScripter;
   std::unique_ptr<TLcfgCommonEvent> LcfgCommonEvent;
+  // Never saved.
+  std::unique_ptr<TLcfgMonster> LcfgMonster;
   std::unique_ptr<TLcfgBattleScripter> LcfgBattleScripter;
 
 private:

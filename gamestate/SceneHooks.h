@@ -37,6 +37,18 @@ struct TBattleSetup {
   TResultCell ResultCell;
 };
 
+// The battle's start condition.
+enum TBattleCondition : int32_t {
+  bcNormal = 0,
+  bcInitiative = 1,
+  bcBackAttack = 2,
+  bcSurround = 3,
+  bcPincer = 4,
+};
+
+// How far the battle has come to its end.
+enum TBattleEndState : int32_t { beFighting = 0, beDefeat = 1, beVictory = 2, beEnded = 3 };
+
 // The battle scene as the battlers see it.
 class IBattleScene {
 public:
@@ -57,6 +69,36 @@ public:
   // The battle scene as the party walker sees it: the set-up of the next battle. A scene that does not
   // answer ignores it.
   virtual void SetupBattle(const TBattleSetup& /*setup*/) {}
+  // The battle scene as the troop and the heroes' battle motion see it. A scene that does not answer
+  // gives the answer of a normal battle on its first frame.
+  // The set-up: the troop's placement writes back the condition it fell back to.
+  virtual void SetBattleCondition(int32_t /*condition*/) {}
+  virtual int32_t Formation() const { return 0; }
+  virtual int32_t TerrainId() const { return 0; }
+  virtual bool FirstStrike() const { return false; }
+  // The party chose the automatic command.
+  virtual bool AutoBattle() const { return false; }
+  virtual bool CanEscape() const { return false; }
+  virtual int32_t EndState() const { return beFighting; }
+  // The battle interpreter runs a page.
+  virtual bool BattleEventRunning() const { return false; }
+  // Action execution steps that a hero's motion calls when its hit or skill comes.
+  virtual void AttackTarget(TLcfgUnitItem& /*attacker*/, TLcfgUnitItem& /*target*/) {}
+  virtual void AttackTargetRepeated(TLcfgUnitItem& /*attacker*/, TLcfgUnitItem& /*target*/) {}
+  virtual void UseSkill(TLcfgUnitItem& /*user*/) {}
+  virtual void StartSkillAnimation(TLcfgUnitItem& /*hero*/) {}
+  // True when the skill was reflected.
+  virtual bool StartSkillReflection(TLcfgUnitItem& /*hero*/) { return false; }
+  virtual void ApplySkill(TLcfgUnitItem& /*hero*/) {}
+  // A dead single target is replaced by the first living battler of its side; true when the target
+  // is alive.
+  virtual bool ValidateTarget(TLcfgUnitItem& /*battler*/) { return true; }
+};
+
+// The battle scene while the game has none.
+class TNoBattleScene : public IBattleScene {
+public:
+  int32_t BattleCondition() const override { return 0; }
 };
 
 // The message box as the event interpreters fill it and wait for it.
@@ -167,6 +209,8 @@ struct TSceneHooks {
 
   // The message box, or one that is never visible.
   IMessageWindow& Message() { return MessageWindow ? *MessageWindow : noMessageWindow_; }
+  // The battle scene, or one of neutral answers.
+  IBattleScene& Battle() const { return BattleScene ? *BattleScene : noBattleScene_; }
 
   void RestAtInn() const {
     if (FieldScene) FieldScene->RestAtInn();
@@ -185,6 +229,7 @@ struct TSceneHooks {
 
 private:
   TNoMessageWindow noMessageWindow_;
+  mutable TNoBattleScene noBattleScene_;
 };
 
 }  // namespace kestrel

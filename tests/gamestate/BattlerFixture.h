@@ -1,31 +1,19 @@
 #pragma once
 // Battlers on fake services: a system state, scene hooks with a battle scene to plug in, and a
 // battler whose side answers are plain fields.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Unit.h"
 #include "tests/support/FakeGameServices.h"
+#include "tests/support/FakeScenes.h"
 
 namespace kestrel::test {
-
-class FakeBattleScene : public IBattleScene {
-public:
-  int32_t BattleCondition() const override { return Condition; }
-  int32_t Condition = 0;
-};
-
-class FakeEnemyRoster : public IEnemyRoster {
-public:
-  int32_t EnemyCount() const override { return static_cast<int32_t>(Enemies.size()); }
-  TLcfgUnitItem* EnemyAt(int32_t index) const override {
-    return index >= 0 && index < EnemyCount() ? Enemies[static_cast<size_t>(index)] : nullptr;
-  }
-  std::vector<TLcfgUnitItem*> Enemies;
-};
 
 class TestBattler : public TLcfgUnitItem {
 public:

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "gamestate/LGD_CmnEvent.h"
+#include "gamestate/LGD_Panorama.h"
+#include "gamestate/LGD_Scripter.h"
 #include "tests/support/MapText.h"
 
 namespace kestrel::test {
@@ -14,6 +17,8 @@ TMapFrameDriver::TMapFrameDriver(TDriverLinks links)
   std::filesystem::create_directories(Dir / "Game");
   GameFolder = (Dir / "Game").string() + "/";
   Save = std::make_unique<TLcfgSaveData>(Fake.Services, links == TDriverLinks::Recording ? &Links : nullptr);
+  Save->Hooks.MessageWindow = &Window;
+  Save->Hooks.FieldScene = &FieldScene;
 }
 
 TMapFrameDriver::~TMapFrameDriver() {
@@ -60,10 +65,15 @@ void TMapFrameDriver::RunFrame() {
   Fake.Input.Update();
   TLcfgMap& map = Map();
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Updated = 0;
+  TLcfgCommonEvent& commonEvents = *Save->LcfgCommonEvent;
+  for (int32_t i = 0; i < commonEvents.Count(); ++i) commonEvents.Items(i)->UpdateParallel();
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Update();
+  Window.RunFrame();
   PartyInfo().UpdateTimers();
   Screen().Update();
   Pictures().Update();
+  Save->LcfgScripter->Update();
+  Save->LcfgPanorama->UpdateAutoScroll();
   Fake.Draw.WaitFrame();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Runs the characters of a map frame by frame, headless: a game folder made with the writer in a
-// temporary folder, its database and map tree loaded into the fake services (virtual clock, scripted
-// input), and a save data whose links record.
+// Runs the characters and events of a map frame by frame, headless: a game folder made with the
+// writer in a temporary folder, its database and map tree loaded into the fake services (virtual
+// clock, scripted input), a save data whose links record (or that answers them itself), a fake message
+// box and a recording field scene.
 //
 //   TMapFrameDriver driver;
 //   driver.Game.AddMap(1).ScrollType = 2;
@@ -25,6 +26,7 @@
 #include "gamestate/SaveData.h"
 #include "platform/Files.h"
 #include "tests/support/FakeGameServices.h"
+#include "tests/support/FakeScenes.h"
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/RecordingGameLinks.h"
 #include "tests/support/TempDir.h"
@@ -54,9 +56,10 @@ public:
   void KeyDown(int64_t frame, int virtualKey);
   void KeyUp(int64_t frame, int virtualKey);
   void Press(int64_t frame, int virtualKey, int64_t heldFrames = 1);
-  // One frame: the frame counter and the input advance, every character's Updated is cleared, then
-  // each character is updated in the map's order, then the timers, the screen effects and the
-  // pictures; the frame wait runs on the virtual clock.
+  // One frame as the field scene runs it: the frame counter and the input advance, every character's
+  // Updated is cleared, the parallel common events run, each character is updated in the map's order,
+  // the message box takes its frame, then the timers, the screen effects, the pictures, the foreground
+  // interpreter and the panorama's auto-scroll; the frame wait runs on the virtual clock.
   void RunFrame();
   void RunFrames(int32_t count);
   // The screen board cleared, the characters in the map's order, then the weather, the pictures and
@@ -77,6 +80,8 @@ public:
   TGameFolderWriter Game;
   TFakeGameServices Fake;
   TRecordingGameLinks Links;
+  TFakeMessageWindow Window;
+  TRecordingFieldScene FieldScene;
   std::unique_ptr<TLcfgSaveData> Save;
   // Frames run so far.
   int64_t Frame = 0;

@@ -25,6 +25,10 @@ void TRecordingGameLinks::FlashScreen(int32_t red, int32_t green, int32_t blue, 
          std::to_string(strength) + " " + std::to_string(frames));
 }
 
+void TRecordingGameLinks::ShakeScreen(int32_t power, int32_t speed, int32_t frames) {
+  Record("ShakeScreen " + std::to_string(power) + " " + std::to_string(speed) + " " + std::to_string(frames));
+}
+
 void TRecordingGameLinks::SetupPanorama(const TPanoramaSetup& setup) {
   Record("SetupPanorama " + setup.Name);
   Panoramas.push_back(setup);

@@ -21,6 +21,7 @@ public:
   int32_t GetShakeY() const override { return ShakeY; }
   TScreenTone GetScreenTone() const override { return Tone; }
   void FlashScreen(int32_t red, int32_t green, int32_t blue, int32_t strength, int32_t frames) override;
+  void ShakeScreen(int32_t power, int32_t speed, int32_t frames) override;
   void SetupPanorama(const TPanoramaSetup& setup) override;
   void LoadPanoramaPicture() override { Record("LoadPanoramaPicture"); }
   void FollowMapScroll(int32_t scrollX, int32_t scrollY) override;
