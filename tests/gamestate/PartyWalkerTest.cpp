@@ -278,6 +278,7 @@ TEST_F(PartyWalkerTest, TheActionKeyReachesAcrossCountersUpToFourSquares) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TMapFrameDriver driver(TDriverLinks::SaveData);
+    driver.RunsForegroundInterpreter = false;
     std::string row(12, '.');
     row[static_cast<size_t>(2 + c.event)] = '1';
     TLcfMap& map = test::DrawSeaMap(driver.Game, 1, {row});
@@ -299,6 +300,7 @@ TEST_F(PartyWalkerTest, TouchEventsStartWhenAStepEndsOnThemOrBumpsIntoThem) {
   TLcfMap& map = test::DrawSeaMap(driver_.Game, 1, {"..1.2"});
   GivePage(map, 1, etPartyTouch, 0);  // below the party: stepped on
   GivePage(map, 2, etPartyTouch, 1);  // on the party's level: bumped into
+  driver_.RunsForegroundInterpreter = false;
   driver_.Game.MapTree.Find(1)->EncounterSteps = 0;
   Write(1, 0);
   TLcfgEventItem& below = *driver_.Map().Events.Find(1);

@@ -72,7 +72,7 @@ void TMapFrameDriver::RunFrame() {
   PartyInfo().UpdateTimers();
   Screen().Update();
   Pictures().Update();
-  Save->LcfgScripter->Update();
+  if (RunsForegroundInterpreter) Save->LcfgScripter->Update();
   Save->LcfgPanorama->UpdateAutoScroll();
   Fake.Draw.WaitFrame();
 }

@@ -83,6 +83,8 @@ public:
   TFakeMessageWindow Window;
   TRecordingFieldScene FieldScene;
   std::unique_ptr<TLcfgSaveData> Save;
+  // Off: started events stay waiting for the foreground interpreter, for tests that watch the start.
+  bool RunsForegroundInterpreter = true;
   // Frames run so far.
   int64_t Frame = 0;
 
