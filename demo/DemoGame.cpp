@@ -26,6 +26,17 @@ constexpr int32_t kCaveFloor = kFirstLowerTile + 5;
 constexpr int32_t kPebbles = kFirstLowerTile + 6;
 constexpr int32_t kMossyFloor = kFirstLowerTile + 10;
 
+// The lake: shallow water the boat and the ship sail (water A) and deep water only the ship sails
+// (water B), each shape 0 of its autotile.
+constexpr int32_t kShallows = 0;
+constexpr int32_t kDeepWater = 1000;
+// Terrains: land (walked, the airship lands), shallows, deep water.
+constexpr int32_t kLand = 1, kShallowTerrain = 2, kDeepTerrain = 3;
+// Vehicles: where they start on the meadow (the boat and the ship by the shore).
+constexpr int32_t kBoatX = 12, kBoatY = 10;
+constexpr int32_t kShipX = 14, kShipY = 8;
+constexpr int32_t kAirshipX = 4, kAirshipY = 11;
+
 constexpr int32_t kMeadowId = 1;
 constexpr int32_t kCaveId = 2;
 // Where the cave's mouth lies on the meadow, and where the party comes out in the cave.
@@ -61,6 +72,33 @@ void WriteDataBase(TLcfDataBase& database) {
   meadow->UpperPassage[2] = 0;
   for (int32_t closed : {kRock, kCaveWall, kCaveWallTop}) meadow->LowerPassage[static_cast<size_t>(TileGroup(closed))] = 0;
 
+  // Water is sailed, not walked; the boat keeps to the shallows, the ship goes everywhere on water,
+  // the airship lands on land only.
+  for (int32_t water : {kShallows, kDeepWater}) meadow->LowerPassage[static_cast<size_t>(TileGroup(water))] = 0x10;
+  meadow->TerrainIDs[static_cast<size_t>(TileGroup(kShallows))] = kShallowTerrain;
+  meadow->TerrainIDs[static_cast<size_t>(TileGroup(kDeepWater))] = kDeepTerrain;
+  database.LcfGround.GetOrCreate(kLand)->Name = "Land";
+  TLcfGroundItem& shallows = *database.LcfGround.GetOrCreate(kShallowTerrain);
+  shallows.Name = "Shallows";
+  shallows.Field5 = 1;  // the boat
+  shallows.Field6 = 1;  // the ship
+  shallows.Field9 = 0;  // no landing
+  TLcfGroundItem& deep = *database.LcfGround.GetOrCreate(kDeepTerrain);
+  deep.Name = "Deep water";
+  deep.Field6 = 1;
+  deep.Field9 = 0;
+  system.BoatSprite = "Vehicles";
+  system.BoatSpriteIndex = 0;
+  system.ShipSprite = "Vehicles";
+  system.ShipSpriteIndex = 1;
+  system.AirshipSprite = "Vehicles";
+  system.AirshipSpriteIndex = 2;
+  for (TLcfMusic* music : {&system.BoatMusic, &system.ShipMusic, &system.AirshipMusic}) {
+    music->Name = "Theme";
+    music->Volume = 90;
+  }
+  system.AirshipMusic.Tempo = 120;
+
   TLcfPlayerItem* hero = database.LcfPlayer.GetOrCreate(1);
   hero->Name = "Wren";
   hero->SpriteName = "Wren";
@@ -83,6 +121,18 @@ void WriteMeadow(TLcfMap& map) {
       map.UpperLayer.SetTile(x, y, border && lower != kPath ? kTree : ((x * 5 + y) % 17 == 3 ? kBush : kNoUpper));
     }
   }
+}
+
+// A lake in the meadow's lower right, deep in its middle, its shore free of trees.
+void AddLake(TLcfMap& map) {
+  for (int32_t y = 8; y <= 13; ++y) {
+    for (int32_t x = 12; x <= 18; ++x) {
+      const bool deep = x >= 15 && x <= 17 && y >= 10 && y <= 12;
+      map.LowerLayer.SetTile(x, y, deep ? kDeepWater : kShallows);
+      map.UpperLayer.SetTile(x, y, kNoUpper);
+    }
+  }
+  for (int32_t y = 7; y <= 13; ++y) map.UpperLayer.SetTile(11, y, kNoUpper);
 }
 
 // An event below the party that takes it to (x, y) of a map when it steps on it.
@@ -129,6 +179,8 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   WriteDataBase(game.Database);
   TLcfMap& meadow = game.AddMap(kMeadowId);
   WriteMeadow(meadow);
+  AddLake(meadow);
+  meadow.UpperLayer.SetTile(kAirshipX, kAirshipY, kNoUpper);
   meadow.LowerLayer.SetTile(kMouthX, kMouthY, kCaveFloor);
   meadow.UpperLayer.SetTile(kMouthX, kMouthY, kNoUpper);
   AddDoor(meadow, 1, kMouthX, kMouthY, kCaveId, kCaveX, kCaveY);
@@ -136,6 +188,16 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   WriteCave(game.AddMap(kCaveId, kMeadowId));
   game.MapTree.GetOrCreate(kCaveId)->Name = "Cave";
   game.SetStart(1, 10, 7);
+  TLcfMapStartPosition& start = game.MapTree.StartPosition;
+  start.BoatMapID = kMeadowId;
+  start.BoatX = kBoatX;
+  start.BoatY = kBoatY;
+  start.ShipMapID = kMeadowId;
+  start.ShipX = kShipX;
+  start.ShipY = kShipY;
+  start.AirshipMapID = kMeadowId;
+  start.AirshipX = kAirshipX;
+  start.AirshipY = kAirshipY;
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();

@@ -8,9 +8,9 @@ namespace kestrel::demo {
 // The demo's title, as "GameTitle" of its ini file.
 inline constexpr const char* kDemoTitle = "Kestrel Demo";
 
-// Writes "Kestrel.ldb", "Kestrel.lmt", the maps ("Map0001.Imu" the meadow, "Map0002.Imu" a cave made
-// anew at every visit, a door on each leading to the other) and "Kestrel.ini" into folder (created
-// when missing).
+// Writes "Kestrel.ldb", "Kestrel.lmt", the maps ("Map0001.Imu" the meadow with a lake, the boat, the
+// ship and the airship, "Map0002.Imu" a cave made anew at every visit, a door on each leading to the
+// other) and "Kestrel.ini" into folder (created when missing).
 void WriteDemoGame(const std::filesystem::path& folder);
 
 }  // namespace kestrel::demo

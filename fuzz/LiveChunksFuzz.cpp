@@ -1,7 +1,7 @@
-// Loads a save chunk body from arbitrary bytes, the first byte picking the object: the party (a map
-// character), a map event instance, the map state, the party inventory, the heroes, the screen effects
-// or the pictures. What loads must be in range and save, load and save the same bytes; then the map
-// runs and draws a few frames with it.
+// Loads a save chunk body from arbitrary bytes, the first byte picking the object: the party walker, a
+// map event instance, the map state, the party inventory, the heroes, the screen effects, the pictures
+// or a vehicle. What loads must be in range and save, load and save the same bytes; then the map runs
+// and draws a few frames with it.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Screen.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/SaveData.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
@@ -57,12 +58,13 @@ struct Setting {
 // A save data with the party on map 1, entered.
 std::unique_ptr<TLcfgSaveData> Fresh(test::TMapFrameDriver& driver) {
   auto save = std::make_unique<TLcfgSaveData>(driver.Fake.Services, &driver.Links);
-  save->LcfgParty->MoveTo(1, 0, 0);
+  save->LcfgParty->TLcfgCharacter::MoveTo(1, 0, 0);
   save->LcfgMap->EnterMap(true);
   return save;
 }
 
-constexpr uint8_t kObjects = 7;
+constexpr uint8_t kObjects = 10;
+constexpr uint8_t kScreen = 5;
 constexpr uint8_t kPictures = 6;
 
 // The object of a chunk body: a record, or the heroes' or the pictures' catalog.
@@ -88,10 +90,16 @@ Target Pick(TLcfgSaveData& save, uint8_t which) {
       return TargetOf(*save.LcfgPartyInfo);
     case 4:
       return TargetOf(*save.LcfgPlayer);
-    case 5:
+    case kScreen:
       return TargetOf(*save.LcfgScreen);
-    default:
+    case kPictures:
       return TargetOf(*save.LcfgPicture);
+    case 7:
+      return TargetOf(*save.LcfgBoat);
+    case 8:
+      return TargetOf(*save.LcfgShip);
+    default:
+      return TargetOf(*save.LcfgAirship);
   }
 }
 
@@ -101,6 +109,16 @@ bool TryLoad(const Target& target, std::span<const uint8_t> bytes) {
     target.Load(stream);
     return true;
   } catch (const EReadError&) {
+    return false;
+  }
+}
+
+// The party enters the map it names and a vehicle loads the sprite it names: either may be missing,
+// which fails the load as the game reports it.
+bool TryLoadCharacter(const Target& target, std::span<const uint8_t> bytes) {
+  try {
+    return TryLoad(target, bytes);
+  } catch (const std::exception&) {
     return false;
   }
 }
@@ -128,6 +146,21 @@ void RequireInRange(const TLcfgCharacter& c) {
   Require(c.Pattern >= 0 && c.Pattern <= 3 && c.Layer <= 2);
   Require(c.StepRemaining >= 0 && c.StepRemaining <= kStepUnits && c.RoutePosition >= 0 && c.FlashFrames >= 0);
   Require(c.SavedFrequency == 2);
+}
+
+void RequireInRange(const TLcfgParty& party) {
+  RequireInRange(static_cast<const TLcfgCharacter&>(party));
+  Require(party.VehicleKind >= 0 && party.VehicleKind <= 3);
+  Require(party.VehicleKind != 0 || (!party.Boarded && !party.BoardingPending));
+  Require(party.WalkSpeed >= 1 && party.WalkSpeed <= 6 && party.CameraPanSpeed >= 1);
+  Require(party.GetPanFramesLeft() >= 0);
+}
+
+void RequireInRange(const TLcfgShip& vehicle, int32_t kind) {
+  RequireInRange(static_cast<const TLcfgCharacter&>(vehicle));
+  Require(vehicle.Kind == kind);
+  Require(vehicle.RiseCounter >= 0 && vehicle.RiseCounter <= TLcfgShip::kLiftFrames);
+  Require(vehicle.LandCounter >= 0 && vehicle.LandCounter <= TLcfgShip::kLiftFrames);
 }
 
 void RequireInRange(const TLcfgPartyInfo& info) {
@@ -201,8 +234,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> body(data + 1, size - 1);
 
   std::unique_ptr<TLcfgSaveData> first = Fresh(driver);
-  const bool pictures = which % kObjects == kPictures;
-  if (!(pictures ? TryLoadPictures(*first->LcfgPicture, body) : TryLoad(Pick(*first, which), body))) return 0;
+  const uint8_t object = which % kObjects;
+  const bool loaded = object == kPictures                     ? TryLoadPictures(*first->LcfgPicture, body)
+                      : object == 0 || object >= kPictures + 1 ? TryLoadCharacter(Pick(*first, which), body)
+                                                               : TryLoad(Pick(*first, which), body);
+  if (!loaded) return 0;
   switch (which % kObjects) {
     case 0:
       RequireInRange(*first->LcfgParty);
@@ -219,19 +255,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
       RequireInRange(*first->LcfgPlayer, driver.Fake.DataBase);
       break;
-    case 5:
+    case kScreen:
       RequireInRange(*first->LcfgScreen);
       first->LcfgScreen->RestoreAnimation();
       break;
-    default:
+    case kPictures:
       RequireInRange(*first->LcfgPicture);
+      break;
+    case 7:
+      RequireInRange(*first->LcfgBoat, kBoat);
+      break;
+    case 8:
+      RequireInRange(*first->LcfgShip, kShip);
+      break;
+    default:
+      RequireInRange(*first->LcfgAirship, kAirship);
       break;
   }
   const std::vector<uint8_t> once = Saved(Pick(*first, which));
   std::unique_ptr<TLcfgSaveData> second = Fresh(driver);
   Require(TryLoad(Pick(*second, which), once));
   Require(Saved(Pick(*second, which)) == once);
-  if (which % kObjects == 5) second->LcfgScreen->RestoreAnimation();
+  if (object == kScreen) second->LcfgScreen->RestoreAnimation();
 
   // A few frames of the map with what loaded: moves, routes and passability on odd values, the
   // weather, the pictures and the animation. The second save data entered the map last: its

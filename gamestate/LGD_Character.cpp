@@ -256,16 +256,11 @@ int32_t TLcfgCharacter::UpperTileId() const { return SaturatedInt32(int64_t{kFir
 
 // ---- terrain
 
-int32_t TLcfgCharacter::GetTerrain() const {
-  const TLcfgMap& map = *save_.LcfgMap;
-  if (!map.ChipSet) return 0;
-  return map.ChipSet->GetTerrain(map.LowerTile(x_, y_));
-}
+int32_t TLcfgCharacter::GetTerrain() const { return save_.LcfgMap->TerrainAt(x_, y_); }
 
 int32_t TLcfgCharacter::GetBushDepth() const {
   if (Jumping || Flying || Layer != 1) return 0;
-  const TLcfGroundItem* terrain = save_.Services.DataBase.LcfGround.Find(GetTerrain());
-  return terrain ? terrain->Field11 : 0;
+  return save_.LcfgMap->TerrainRecord(GetTerrain()).Field11;
 }
 
 // ---- facing and turns
@@ -440,12 +435,19 @@ bool TLcfgCharacter::CanPass(int32_t fromX, int32_t fromY, int32_t toX, int32_t 
   }
   toX = map.WrapX(toX);
   toY = map.WrapY(toY);
+  if (IsBlockedAt(toX, toY, tileFlag)) return false;
 
-  // Whoever stands on the target square moves first, once a frame; a long line of characters each
-  // waiting on the next would nest without end, so past a depth the rest are taken where they stand.
+  const TPassageSide back = hasStart ? DirectionBetween(toX, toY, fromX, fromY) : TPassageSide::Any;
+  return map.CanStep(toX, toY, ID, back);
+}
+
+bool TLcfgCharacter::IsBlockedAt(int32_t x, int32_t y, bool tileFlag) {
+  TLcfgMap& map = *save_.LcfgMap;
+  // Whoever stands on the square moves first, once a frame; a long line of characters each waiting
+  // on the next would nest without end, so past a depth the rest are taken where they stand.
   constexpr int32_t kMaxNestedUpdates = 256;
   auto blocks = [&](TLcfgCharacter& other) {
-    if (&other == this || other.x_ != toX || other.y_ != toY) return false;
+    if (&other == this || other.x_ != x || other.y_ != y) return false;
     if (!other.Updated && map.nestedUpdates_ < kMaxNestedUpdates) {
       struct Nesting {
         explicit Nesting(int32_t& depth) : depth_(depth) { ++depth_; }
@@ -454,17 +456,15 @@ bool TLcfgCharacter::CanPass(int32_t fromX, int32_t fromY, int32_t toX, int32_t 
       } nesting(map.nestedUpdates_);
       other.Update();
     }
-    return other.x_ == toX && other.y_ == toY && IsBlockedBy(other, tileFlag);
+    return other.x_ == x && other.y_ == y && IsBlockedBy(other, tileFlag);
   };
-  for (int32_t slot = map.squares_.NextAt(toX, toY, -1); slot >= 0; slot = map.squares_.NextAt(toX, toY, slot)) {
-    if (TLcfgEventItem* other = map.Events.Items(slot); other && blocks(*other)) return false;
+  for (int32_t slot = map.squares_.NextAt(x, y, -1); slot >= 0; slot = map.squares_.NextAt(x, y, slot)) {
+    if (TLcfgEventItem* other = map.Events.Items(slot); other && blocks(*other)) return true;
   }
   for (int32_t i = map.Events.Count(); i < map.CharacterCount(); ++i) {
-    if (TLcfgCharacter* other = map.CharacterAt(i); other && blocks(*other)) return false;
+    if (TLcfgCharacter* other = map.CharacterAt(i); other && blocks(*other)) return true;
   }
-
-  const TPassageSide back = hasStart ? DirectionBetween(toX, toY, fromX, fromY) : TPassageSide::Any;
-  return map.CanStep(toX, toY, ID, back);
+  return false;
 }
 
 void TLcfgCharacter::Move(int32_t direction) {
@@ -559,14 +559,20 @@ void TLcfgCharacter::Update() {
 
 // ---- drawing
 
-void TLcfgCharacter::Draw() {
-  if (!Active) return;
+void TLcfgCharacter::DrawPosition(int32_t& x, int32_t& y) const {
   const IGameLinks& links = save_.Links();
   // Far off the board every place draws nothing; held there, the copies' offsets cannot overflow.
   constexpr int64_t kFar = 1 << 20;
-  const int32_t x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetScreenX()} + links.GetShakeX(), -kFar, kFar));
-  const int32_t y = static_cast<int32_t>(
+  x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{GetScreenX()} + links.GetShakeX(), -kFar, kFar));
+  y = static_cast<int32_t>(
       std::clamp<int64_t>(int64_t{GetScreenY()} + links.GetShakeY() - GetJumpHeight(), -kFar, kFar));
+}
+
+void TLcfgCharacter::Draw() {
+  if (!Active) return;
+  int32_t x = 0;
+  int32_t y = 0;
+  DrawPosition(x, y);
   if (SpriteName.empty()) {
     TLcfChipSetGraphic& tiles = save_.Services.ChipSetGraphic;
     if (!tiles.ChipSet || SpriteIndex < 0) return;

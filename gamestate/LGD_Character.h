@@ -210,6 +210,13 @@ public:
   int32_t FlashFrames = 0;         // 85
 
 protected:
+  // A character standing on the square (updated first, once a frame) blocks this one.
+  bool IsBlockedAt(int32_t x, int32_t y, bool tileFlag);
+  // Where the sprite's bottom centre is drawn: the screen position with the screen's shake, raised by
+  // the jump, held far off the board when it lies there.
+  void DrawPosition(int32_t& x, int32_t& y) const;
+  // The sprite onto the screen board at (x, y), with the flash and the screen's tone.
+  void DrawSprite(int32_t x, int32_t y);
   // The forced route, as owners without a movement of their own run it.
   void RunForcedRoute() { RunMoveRoute(MoveRoute, RoutePosition, true); }
   // The screen position before the looping map's correction, in 64 bits.
@@ -229,7 +236,6 @@ private:
   bool JumpCommand(const TLcfMoveRoute& route, int32_t& counter, uint8_t keepDirection, uint8_t keepFacing);
   // Applies a turn command's change of Direction.
   void ApplyTurn(int32_t code);
-  void DrawSprite(int32_t x, int32_t y);
   void PositionChanged(int32_t oldX, int32_t oldY);
 
   int32_t x_ = 0;  // 12

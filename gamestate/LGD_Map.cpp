@@ -149,6 +149,14 @@ void TLcfgMap::SubstituteTile(int32_t layer, int32_t from, int32_t to) {
   }
 }
 
+int32_t TLcfgMap::TerrainAt(int32_t x, int32_t y) const { return ChipSet ? ChipSet->GetTerrain(LowerTile(x, y)) : 0; }
+
+const TLcfGroundItem& TLcfgMap::TerrainRecord(int32_t terrainId) const {
+  static const TLcfGroundItem kAbsent;
+  const TLcfGroundItem* record = save_.Services.DataBase.LcfGround.Find(terrainId);
+  return record ? *record : kAbsent;
+}
+
 // ---- scrolling
 
 void TLcfgMap::SetScrollX(int64_t value) { ScrollX = ScrollValue(value, GetWidth(), LoopsHorizontally(), kViewWidth); }

@@ -9,6 +9,7 @@
 
 #include "database/Catalog.h"
 #include "database/LD_ChipSet.h"
+#include "database/LD_Ground.h"
 #include "gamestate/GameLinks.h"
 #include "gamestate/CharacterSquares.h"
 #include "gamestate/LGD_Character.h"
@@ -53,6 +54,12 @@ public:
   int32_t UpperTile(int32_t x, int32_t y) const;
   // Layer 0 (lower) or 1 (upper): every entry that equals from becomes to (both 0-143).
   void SubstituteTile(int32_t layer, int32_t from, int32_t to);
+  // The terrain of the square's lower tile (0 without a tile set), and the terrain's record: a terrain
+  // without one reads as a record of absent values.
+  int32_t TerrainAt(int32_t x, int32_t y) const;
+  const TLcfGroundItem& TerrainRecord(int32_t terrainId) const;
+  // The tile set record in force, or a default one.
+  const TLcfChipSetItem& PassageTable() const;
 
   // A looping axis takes the value modulo its size; another is held to 0..max(0, size - view).
   void SetScrollX(int64_t value);
@@ -149,8 +156,6 @@ private:
     TLcfgEvent& events_;
   };
 
-  // The tile set record in force, or a default one.
-  const TLcfChipSetItem& PassageTable() const;
   bool Scroll(TScrollDirection direction, int32_t d);
   // Nested updates of blocking characters (see TLcfgCharacter::CanPass).
   int32_t nestedUpdates_ = 0;

@@ -10,6 +10,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "gamestate/SceneHooks.h"
@@ -514,7 +515,10 @@ void TLcfgScripter::Update() {
     }
     if (window.IsVisible() && !window.IsClosing()) return;
     if (party.BoardingPending || party.Disembarking) return;
-    // The airship's rise and landing come with the vehicles; until then their counters read 0.
+    if (const TLcfgShip* airship = save_.LcfgAirship.get();
+        airship && (airship->RiseCounter > 0 || airship->LandCounter > 0)) {
+      return;
+    }
     CountTime();
     if (!ExecuteCommand() || System().SceneState != ssField) return;
   }

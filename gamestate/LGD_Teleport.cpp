@@ -24,7 +24,7 @@ const TCatalogFields& TLcfgTeleportItem::Fields() const {
 
 void TLcfgTeleportItem::TeleportParty() {
   TLcfgParty& party = *save_.LcfgParty;
-  // Leaving the vehicle comes with the vehicles.
+  party.LeaveVehicle();
   int32_t mapId = TargetMapId;
   const TLcfMapTreeItem* entry = save_.Services.MapTree.Find(mapId);
   if (entry && entry->Type == TLcfMapTreeItem::kArea) mapId = entry->ParentId;

@@ -8,8 +8,9 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
-#include "gamestate/LGD_Scripter.h"
 #include "gamestate/LGD_Screen.h"
+#include "gamestate/LGD_Scripter.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/LGD_Teleport.h"
 
@@ -20,6 +21,9 @@ TLcfgSaveData::TLcfgSaveData(TGameServices& services, IGameLinks* links) : Servi
   LcfgScreen = std::make_unique<TLcfgScreen>(*this);
   LcfgPicture = std::make_unique<TLcfgPicture>(*this);
   LcfgParty = std::make_unique<TLcfgParty>(*this);
+  LcfgBoat = std::make_unique<TLcfgShip>(*this, kBoat);
+  LcfgShip = std::make_unique<TLcfgShip>(*this, kShip);
+  LcfgAirship = std::make_unique<TLcfgShip>(*this, kAirship);
   LcfgPlayer = std::make_unique<TLcfgPlayer>(*this);
   LcfgPartyInfo = std::make_unique<TLcfgPartyInfo>(*this);
   LcfgTeleport = std::make_unique<TLcfgTeleport>(*this);
@@ -44,6 +48,9 @@ TLcfgSaveData::~TLcfgSaveData() {
   LcfgTeleport.reset();
   LcfgPartyInfo.reset();
   LcfgPlayer.reset();
+  LcfgAirship.reset();
+  LcfgShip.reset();
+  LcfgBoat.reset();
   LcfgParty.reset();
   LcfgPicture.reset();
   LcfgScreen.reset();
@@ -55,6 +62,9 @@ void TLcfgSaveData::Reset() {
   LcfgScreen->Initialize();
   LcfgPicture->Reset();
   LcfgParty->Initialize();
+  LcfgBoat->Initialize();
+  LcfgShip->Initialize();
+  LcfgAirship->Initialize();
   LcfgPlayer->ResetHeroes();
   LcfgPartyInfo->Initialize();
   LcfgTeleport->Reset();
@@ -86,6 +96,20 @@ void TLcfgSaveData::FollowMapScroll(int32_t scrollX, int32_t scrollY) {
   LcfgPanorama->SetScrollY(scrollY);
   LcfgPanorama->FollowMap();
 }
+
+void TLcfgSaveData::RefreshPartySprite() {
+  if (LcfgParty) LcfgParty->RefreshSprite();
+}
+
+void TLcfgSaveData::ResetPartyCamera() {
+  if (LcfgParty) LcfgParty->ResetCamera();
+}
+
+int32_t TLcfgSaveData::GetCameraOffsetX() const { return LcfgParty ? LcfgParty->CameraOffsetX : kCameraOffsetX; }
+
+int32_t TLcfgSaveData::GetCameraOffsetY() const { return LcfgParty ? LcfgParty->CameraOffsetY : kCameraOffsetY; }
+
+TLcfgCharacter* TLcfgSaveData::GetVehicle(int32_t kind) { return LcfgParty ? LcfgParty->Vehicle(kind) : nullptr; }
 
 int32_t TLcfgSaveData::TeleportTargetCount() const { return LcfgTeleport ? LcfgTeleport->Count() : 1; }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The owner of the live game objects: it builds them with the game's services in their order, keeps
 // them for the life of the game, resets them for a new game and frees them in reverse order. It
-// also answers the links between them from the objects that hold the answers; until an
-// object of the links exists, the answer is neutral.
+// also answers the links between them from the objects it owns; until an object of the links
+// exists, the answer is neutral.
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +16,7 @@ class TLcfgSystem;
 class TLcfgScreen;
 class TLcfgPicture;
 class TLcfgParty;
+class TLcfgShip;
 class TLcfgPlayer;
 class TLcfgPartyInfo;
 class TLcfgTeleport;
@@ -28,9 +29,10 @@ class TLcfgBattleScripter;
 
 class TLcfgSaveData : public IGameLinks {
 public:
-  // Creates the live objects in order: system, screen, pictures, party, heroes, party info, teleport
-  // list, map, panorama, map interpreter, common events, troop, battle interpreter. links (not owned)
-  // answers in place of the save data's own links, for tests; nullptr: the save data answers.
+  // Creates the live objects in order: system, screen, pictures, party, boat, ship, airship, heroes,
+  // party info, teleport list, map, panorama, map interpreter, common events, troop, battle interpreter.
+  // links (not owned) answers in place of the save data's own links, for tests; nullptr: the save
+  // data answers.
   explicit TLcfgSaveData(TGameServices& services, IGameLinks* links = nullptr);
   ~TLcfgSaveData() override;
   TLcfgSaveData(const TLcfgSaveData&) = delete;
@@ -56,11 +58,11 @@ public:
   void LoadPanoramaPicture() override;
   void FollowMapScroll(int32_t scrollX, int32_t scrollY) override;
   void ShiftWithMapScroll(TScrollDirection direction, int32_t d) override;
-  void RefreshPartySprite() override {}
-  void ResetPartyCamera() override {}
-  int32_t GetCameraOffsetX() const override { return kCameraOffsetX; }
-  int32_t GetCameraOffsetY() const override { return kCameraOffsetY; }
-  TLcfgCharacter* GetVehicle(int32_t) override { return nullptr; }
+  void RefreshPartySprite() override;
+  void ResetPartyCamera() override;
+  int32_t GetCameraOffsetX() const override;
+  int32_t GetCameraOffsetY() const override;
+  TLcfgCharacter* GetVehicle(int32_t kind) override;
   int32_t TeleportTargetCount() const override;
   int32_t EscapeMapId() const override;
   // The live hero.
@@ -74,6 +76,9 @@ public:
   std::unique_ptr<TLcfgScreen> LcfgScreen;
   std::unique_ptr<TLcfgPicture> LcfgPicture;
   std::unique_ptr<TLcfgParty> LcfgParty;
+  std::unique_ptr<TLcfgShip> LcfgBoat;
+  std::unique_ptr<TLcfgShip> LcfgShip;
+  std::unique_ptr<TLcfgShip> LcfgAirship;
   std::unique_ptr<TLcfgPlayer> LcfgPlayer;
   std::unique_ptr<TLcfgPartyInfo> LcfgPartyInfo;
   std::unique_ptr<TLcfgTeleport> LcfgTeleport;

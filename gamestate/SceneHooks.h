@@ -3,6 +3,7 @@
 // The owner of the live state holds a TSceneHooks; whoever implements a hook plugs itself in, and an
 // empty hook gives the neutral answer.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gamestate/ResultCell.h"
@@ -27,6 +28,22 @@ public:
   virtual int32_t EnemyCount() const = 0;
   // nullptr outside 0..EnemyCount - 1.
   virtual TLcfgUnitItem* EnemyAt(int32_t index) const = 0;
+};
+
+// What a battle is started with: the set-up the battle scene takes before the scene switches to it.
+struct TBattleSetup {
+  int32_t TroopId = 0;
+  std::string BackdropName;
+  int32_t Formation = 0;
+  // 0 normal, 1 initiative, 2 back attack, 3 surround, 4 pincer.
+  int32_t Condition = 0;
+  int32_t TerrainId = 0;
+  bool CanEscape = true;
+  // A defeat is handed back to the script that started the battle.
+  bool CanLose = false;
+  bool FirstStrike = false;
+  bool StartedByEvent = false;
+  TResultCell ResultCell;
 };
 
 // The battle's start condition.
@@ -58,6 +75,9 @@ public:
   // Where the battle writes its result for the script that started it.
   virtual TResultCell ResultCell() const { return {}; }
 
+  // The battle scene as the party walker sees it: the set-up of the next battle. A scene that does not
+  // answer ignores it.
+  virtual void SetupBattle(const TBattleSetup& /*setup*/) {}
   // The battle scene as the troop and the heroes' battle motion see it. A scene that does not answer
   // gives the answer of a normal battle on its first frame.
   // The set-up: the troop's placement writes back the condition it fell back to.
@@ -149,6 +169,10 @@ public:
   virtual void RestAtInn() = 0;
   // Switches to the game-over scene when no party member is alive.
   virtual void CheckGameOver() = 0;
+
+  // The field scene as the party walker sees it: leaves the map for the battle set up before (music,
+  // sound, transition, the scene switched to the battle). A scene that does not answer stays.
+  virtual void StartBattle() {}
 };
 
 // The message box while the game has none: never visible, it keeps nothing.
@@ -214,6 +238,14 @@ struct TSceneHooks {
   }
   void CheckGameOver() const {
     if (FieldScene) FieldScene->CheckGameOver();
+  }
+
+  // The encounter: the battle scene takes the set-up, then the field scene starts the battle.
+  void SetupBattle(const TBattleSetup& setup) const {
+    if (BattleScene) BattleScene->SetupBattle(setup);
+  }
+  void StartBattle() const {
+    if (FieldScene) FieldScene->StartBattle();
   }
 
 private:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Makes the demo game's material: its pictures (System, System2, ChipSet, CharSet, FaceSet, Title), a
-MIDI tune and the four system sounds. Everything is drawn from shapes, pixel rows and numbers typed in
-this file.
+"""Makes the demo game's material: its pictures (System, System2, ChipSet, CharSet with the walkers and
+the vehicles, FaceSet, Title), a MIDI tune and the four system sounds. Everything is drawn from shapes,
+pixel rows and numbers typed in this file.
 
     make_art.py <game folder>
 """
@@ -225,6 +225,14 @@ def chipset_picture():
 
 # ---- CharSet: eight walkers, three steps in four directions each
 
+def sprite_frames(characters):
+    """(character, direction, step, x, y) of every 24 x 32 frame of a character sheet."""
+    for character in range(characters):
+        for direction in range(4):
+            for step in range(3):
+                yield character, direction, step, 72 * (character % 4) + 24 * step, 128 * (character // 4) + 32 * direction
+
+
 def charset_picture():
     colours = [(0, 0, 0), (40, 32, 32), (248, 216, 184), (96, 64, 40)]
     body = [(64, 96, 200), (200, 64, 64), (64, 160, 80), (200, 160, 48), (144, 80, 176), (48, 160, 176),
@@ -232,25 +240,59 @@ def charset_picture():
     colours += body
     picture = new_picture(288, 256, colours)
     draw = ImageDraw.Draw(picture)
-    for walker in range(8):
-        for direction in range(4):
-            for step in range(3):
-                x = 72 * (walker % 4) + 24 * step
-                y = 128 * (walker // 4) + 32 * direction
-                swing = (0, 2, -2)[step]
-                # Legs, body, head and hair; the face turns with the direction.
-                draw.rectangle([x + 8 + swing, y + 24, x + 10 + swing, y + 31], fill=1)
-                draw.rectangle([x + 13 - swing, y + 24, x + 15 - swing, y + 31], fill=1)
-                draw.rectangle([x + 6, y + 14, x + 17, y + 25], fill=4 + walker, outline=1)
-                draw.ellipse([x + 5, y + 2, x + 18, y + 15], fill=2, outline=1)
-                draw.chord([x + 5, y + 1, x + 18, y + 12], 180, 360, fill=3)
-                if direction == 2:
-                    picture.putpixel((x + 9, y + 9), 1)
-                    picture.putpixel((x + 14, y + 9), 1)
-                elif direction == 1:
-                    picture.putpixel((x + 15, y + 9), 1)
-                elif direction == 3:
-                    picture.putpixel((x + 8, y + 9), 1)
+    for walker, direction, step, x, y in sprite_frames(8):
+        swing = (0, 2, -2)[step]
+        # Legs, body, head and hair; the face turns with the direction.
+        draw.rectangle([x + 8 + swing, y + 24, x + 10 + swing, y + 31], fill=1)
+        draw.rectangle([x + 13 - swing, y + 24, x + 15 - swing, y + 31], fill=1)
+        draw.rectangle([x + 6, y + 14, x + 17, y + 25], fill=4 + walker, outline=1)
+        draw.ellipse([x + 5, y + 2, x + 18, y + 15], fill=2, outline=1)
+        draw.chord([x + 5, y + 1, x + 18, y + 12], 180, 360, fill=3)
+        if direction == 2:
+            picture.putpixel((x + 9, y + 9), 1)
+            picture.putpixel((x + 14, y + 9), 1)
+        elif direction == 1:
+            picture.putpixel((x + 15, y + 9), 1)
+        elif direction == 3:
+            picture.putpixel((x + 8, y + 9), 1)
+    return picture
+
+
+# ---- CharSet "Vehicles": the boat, the ship and the airship, three frames in four directions each
+
+def vehicles_picture():
+    colours = [(0, 0, 0), (40, 32, 32), (150, 96, 48), (112, 64, 32), (240, 232, 208), (200, 64, 48),
+               (120, 128, 144), (232, 200, 64), (64, 96, 160), (208, 216, 232)]
+    picture = new_picture(288, 256, colours)
+    draw = ImageDraw.Draw(picture)
+    for vehicle, direction, step, x, y in sprite_frames(3):
+        bob = (0, 1, 0)[step]
+        sideways = direction in (1, 3)
+        if vehicle == 0:
+            # A rowing boat: a wooden hull and two oars that swing with the frame.
+            if sideways:
+                draw.polygon([(x + 1, y + 20 + bob), (x + 22, y + 20 + bob), (x + 19, y + 27 + bob),
+                              (x + 4, y + 27 + bob)], fill=2, outline=1)
+            else:
+                draw.ellipse([x + 6, y + 12 + bob, x + 17, y + 29 + bob], fill=2, outline=1)
+            draw.line([x + 2, y + 22 + 2 * step, x + 21, y + 26 - 2 * step], fill=3)
+        elif vehicle == 1:
+            # A sailing ship: a dark hull, a mast and a white sail.
+            hull = [x, y + 22 + bob, x + 23, y + 30 + bob] if sideways else [x + 5, y + 14 + bob, x + 18, y + 31]
+            draw.rectangle(hull, fill=3, outline=1)
+            draw.line([x + 11, y + 2 + bob, x + 11, y + 22 + bob], fill=1)
+            draw.polygon([(x + 12, y + 3 + bob), (x + 21 - 4 * (direction == 3), y + 12 + bob),
+                          (x + 12, y + 19 + bob)], fill=4, outline=1)
+            draw.rectangle([x + 10, y + 1 + bob, x + 13, y + 3 + bob], fill=5)
+        else:
+            # An airship: a grey envelope over a gondola, its propeller turning.
+            draw.ellipse([x + 1, y + 2 + bob, x + 22, y + 17 + bob], fill=6, outline=1)
+            draw.line([x + 4, y + 9 + bob, x + 19, y + 9 + bob], fill=9)
+            draw.rectangle([x + 7, y + 20 + bob, x + 16, y + 25 + bob], fill=8, outline=1)
+            draw.line([x + 9, y + 17 + bob, x + 8, y + 20 + bob], fill=1)
+            draw.line([x + 14, y + 17 + bob, x + 15, y + 20 + bob], fill=1)
+            spin = (step * 3) % 4
+            draw.line([x + 11, y + 26 + bob - spin, x + 12, y + 29 + bob + spin - 3], fill=7)
     return picture
 
 
@@ -365,6 +407,7 @@ def main():
     save_picture(system2_picture(), os.path.join(game, 'System2'), 'System2')
     save_picture(chipset_picture(), os.path.join(game, 'ChipSet'), 'Meadow')
     save_picture(charset_picture(), os.path.join(game, 'CharSet'), 'Wren')
+    save_picture(vehicles_picture(), os.path.join(game, 'CharSet'), 'Vehicles')
     save_picture(faceset_picture(), os.path.join(game, 'FaceSet'), 'Wren')
     save_picture(title_picture(), os.path.join(game, 'Title'), 'Title')
     os.makedirs(os.path.join(game, 'Music'), exist_ok=True)

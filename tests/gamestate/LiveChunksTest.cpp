@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/StreamUtils.h"
@@ -14,6 +15,8 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Screen.h"
+#include "gamestate/LGD_Ship.h"
+#include "tests/gamestate/VehicleFixture.h"
 #include "tests/support/ChunkBytes.h"
 #include "tests/support/MapFrameDriver.h"
 #include "tests/support/MapText.h"
@@ -121,11 +124,12 @@ TEST_F(LiveChunksTest, WhatIsSavedLoadsIntoFreshObjectsThatSaveTheSameBytes) {
 TEST_F(LiveChunksTest, ABodyCutAnywhereFailsAsAReadError) {
   const std::unique_ptr<TLcfgSaveData> saveData = Fresh();
   TLcfgSaveData& fresh = *saveData;
+  // The party last: its load enters the map, which makes the event instances anew.
   const std::vector<std::pair<TCatalogBaseItem*, TCatalogBaseItem*>> objects{
-      {&driver_.Party(), fresh.LcfgParty.get()},
       {driver_.Map().Events.Find(2), fresh.LcfgMap->Events.GetOrCreate(2)},
       {&driver_.Map(), fresh.LcfgMap.get()},
       {&driver_.PartyInfo(), fresh.LcfgPartyInfo.get()},
+      {&driver_.Party(), fresh.LcfgParty.get()},
   };
   for (const auto& [original, target] : objects) {
     const std::vector<uint8_t> bytes = Saved(*original);
@@ -161,6 +165,136 @@ TEST_F(LiveChunksTest, SubstitutionTablesOfAnotherLengthAreIgnored) {
   driver_.Fake.Map.UpperLayer.SetTile(1, 0, 10001);
   EXPECT_EQ(driver_.Map().UpperTile(0, 0), 10005);
   EXPECT_EQ(driver_.Map().UpperTile(1, 0), 10001);
+}
+
+// The party walker's and the vehicles' own chunks, with the save data answering the links.
+class VehicleChunksTest : public testing::Test {
+protected:
+  // A 40 x 30 map with the three vehicles on it; the party aboard the ship, the camera panned, the
+  // airship landing, the boat wearing a sprite of its own.
+  VehicleChunksTest() {
+    test::DrawSeaMap(driver_.Game, 1, {"~~~~~", "~~~~~"}, 40, 30).SaveCount = 6;
+    for (const int32_t kind : {kBoat, kShip, kAirship}) test::SetVehicleStart(driver_.Game, kind, 1, kind, 0);
+    driver_.Game.AddFile("CharSet/Dinghy.png", test::SolidPicture(288, 256, 1));
+    driver_.Game.Write();
+    driver_.Load();
+    driver_.Enter(1, 2, 1);
+    TLcfgParty& party = driver_.Party();
+    party.Boarded = 1;
+    party.VehicleKind = kShip;
+    party.WalkSpeed = 2;
+    party.Speed = 4;
+    party.CameraFollows = 0;
+    party.SetCameraOffsetX(1000);
+    party.PanCamera(0, 2, 5);
+    party.EncounterTotal = 700;
+    party.EncounterPending = 1;
+    party.MenuRequested = 1;
+    driver_.Save->LcfgBoat->SetSprite("Dinghy", 3);
+    driver_.Save->LcfgAirship->Flying = 1;
+    driver_.Save->LcfgAirship->LandCounter = 96;
+    driver_.Save->LcfgShip->RiseCounter = 8;
+  }
+
+  std::vector<TCatalogBaseItem*> Objects(TLcfgSaveData& save) {
+    return {save.LcfgParty.get(), save.LcfgBoat.get(), save.LcfgShip.get(), save.LcfgAirship.get()};
+  }
+
+  TMapFrameDriver driver_{test::TDriverLinks::SaveData};
+};
+
+TEST_F(VehicleChunksTest, WhatIsSavedLoadsIntoAFreshGameThatSavesTheSameBytes) {
+  const int32_t mapCount = driver_.Fake.Map.SaveCount;
+  ASSERT_GT(mapCount, 0);
+  driver_.Fake.DataBase.LcfSystem.SaveCount = 11;
+  std::vector<std::vector<uint8_t>> bytes;
+  for (TCatalogBaseItem* object : Objects(*driver_.Save)) bytes.push_back(Saved(*object));
+  EXPECT_EQ(driver_.Party().MapSaveCount, mapCount);
+  EXPECT_EQ(driver_.Party().DataBaseSaveCount, 11);
+
+  TLcfgSaveData fresh(driver_.Fake.Services);
+  const std::vector<TCatalogBaseItem*> objects = Objects(fresh);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    Load(*objects[i], bytes[i]);
+    EXPECT_EQ(Saved(*objects[i]), bytes[i]) << "object " << i;
+  }
+  const TLcfgParty& party = *fresh.LcfgParty;
+  EXPECT_EQ(party.CameraOffsetX, 1000) << "entering the map kept the saved camera";
+  EXPECT_EQ(party.CameraTargetY, 1792 + 512);
+  EXPECT_EQ(party.CameraPanSpeed, 64);
+  EXPECT_EQ(party.VehicleKind, kShip);
+  EXPECT_EQ(party.MapSaveCount, mapCount);
+  EXPECT_EQ(fresh.LcfgMap->Events.Count(), 0) << "the map was entered";
+  EXPECT_EQ(fresh.LcfgBoat->SpriteName, "Dinghy");
+  EXPECT_EQ(fresh.LcfgBoat->SpriteIndex, 3);
+  EXPECT_EQ(fresh.LcfgAirship->LandCounter, 96);
+  EXPECT_EQ(fresh.LcfgShip->Kind, kShip);
+}
+
+TEST_F(VehicleChunksTest, ABodyCutAnywhereFailsAsAReadError) {
+  TLcfgSaveData fresh(driver_.Fake.Services);
+  fresh.LcfgParty->TLcfgCharacter::MoveTo(1, 0, 0);
+  const std::vector<TCatalogBaseItem*> originals = Objects(*driver_.Save);
+  const std::vector<TCatalogBaseItem*> targets = Objects(fresh);
+  for (size_t i = 0; i < originals.size(); ++i) {
+    const std::vector<uint8_t> bytes = Saved(*originals[i]);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+      const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+      EXPECT_THROW(Load(*targets[i], part), EReadError) << "object " << i << " cut at " << cut;
+    }
+    Load(*targets[i], bytes);
+    EXPECT_EQ(Saved(*targets[i]), bytes) << "object " << i << " is whole again";
+  }
+}
+
+TEST_F(VehicleChunksTest, OutOfRangePartyValuesComeIntoRangeOnALoad) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> chunks;
+    std::function<bool(const TLcfgParty&)> holds;
+  };
+  const auto map1 = std::pair{11, test::IntBody(1)};
+  const Case cases[] = {
+      {"a vehicle kind of none is on foot",
+       {map1, {102, {1}}, {103, test::IntBody(0)}},
+       [](const TLcfgParty& p) { return p.Boarded == 0 && p.VehicleKind == 0; }},
+      {"a vehicle kind past the airship",
+       {map1, {101, {1}}, {102, {1}}, {103, test::IntBody(9)}},
+       [](const TLcfgParty& p) { return p.Boarded == 0 && p.BoardingPending == 0 && p.VehicleKind == 0; }},
+      {"a negative vehicle kind",
+       {map1, {103, test::IntBody(-2)}},
+       [](const TLcfgParty& p) { return p.VehicleKind == 0; }},
+      {"a pan speed of 0 counts as 1",
+       {map1, {121, test::IntBody(0)}, {114, test::IntBody(2304 + 5)}},
+       [](const TLcfgParty& p) { return p.CameraPanSpeed == 1 && p.GetPanFramesLeft() == 5; }},
+      {"a negative pan speed",
+       {map1, {121, test::IntBody(-64)}},
+       [](const TLcfgParty& p) { return p.CameraPanSpeed == 1; }},
+      {"a walking speed of 0", {map1, {105, test::IntBody(0)}}, [](const TLcfgParty& p) { return p.WalkSpeed == 1; }},
+      {"a walking speed of 99", {map1, {105, test::IntBody(99)}}, [](const TLcfgParty& p) { return p.WalkSpeed == 6; }},
+  };
+  for (const Case& c : cases) {
+    Load(driver_.Party(), test::ChunkList(c.chunks));
+    EXPECT_TRUE(c.holds(driver_.Party())) << c.name;
+  }
+  // A map that does not exist fails the load as entering it fails.
+  EXPECT_THROW(Load(driver_.Party(), test::ChunkList({{11, test::IntBody(0)}})), Exception);
+}
+
+// Writes seeds of the fuzz target live_chunks for the party aboard the ship and the three vehicles
+// (bytes 0, 7, 8 and 9 pick them).
+TEST_F(VehicleChunksTest, DISABLED_WriteFuzzSeeds) {
+  const std::filesystem::path folder = std::filesystem::path(KESTREL_SOURCE_DIR) / "fuzz" / "corpus" / "live_chunks";
+  const std::vector<std::pair<const char*, uint8_t>> names{{"aboard-party", 0}, {"aboard-boat", 7},
+                                                           {"aboard-ship", 8}, {"aboard-airship", 9}};
+  const std::vector<TCatalogBaseItem*> objects = Objects(*driver_.Save);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::vector<uint8_t> bytes{names[i].second};
+    const std::vector<uint8_t> body = Saved(*objects[i]);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    test::WriteFileBytes(folder / names[i].first,
+                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
 }
 
 // Writes the seeds of the fuzz target live_chunks: a byte picking the object (0 party, 1 event, 2 map

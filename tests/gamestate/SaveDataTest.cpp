@@ -4,6 +4,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "tests/support/MapFrameDriver.h"
@@ -27,6 +28,8 @@ TEST(SaveData, ResetBringsEveryLiveObjectBackToANewGame) {
   save.LcfgPartyInfo->RemoveMember(1);
   save.LcfgMap->EncounterSteps = 3;
   save.LcfgPlayer->GetHero(1)->GainLevels(3, false);
+  save.LcfgBoat->MoveTo(1, 9, 9);
+  save.LcfgAirship->RiseCounter = 100;
   ASSERT_EQ(save.LcfgMap->Events.Count(), 2);
 
   save.Reset();
@@ -39,6 +42,9 @@ TEST(SaveData, ResetBringsEveryLiveObjectBackToANewGame) {
   EXPECT_EQ(save.LcfgMap->EncounterSteps, -1);
   EXPECT_EQ(save.LcfgMap->Events.Count(), 0);
   EXPECT_EQ(save.LcfgMap->CharacterCount(), 1);
+  EXPECT_EQ(save.LcfgBoat->MapId, 0) << "the boat has no start";
+  EXPECT_EQ(save.LcfgBoat->X(), 0);
+  EXPECT_EQ(save.LcfgAirship->RiseCounter, 0);
 }
 
 TEST(SaveData, UntilTheirObjectsExistTheLinksAnswerNeutrally) {
@@ -53,7 +59,13 @@ TEST(SaveData, UntilTheirObjectsExistTheLinksAnswerNeutrally) {
   EXPECT_EQ(links.GetScreenTone(), TScreenTone{});
   EXPECT_EQ(links.GetCameraOffsetX(), 2304);
   EXPECT_EQ(links.GetCameraOffsetY(), 1792);
-  EXPECT_EQ(links.GetVehicle(kShip), nullptr);
+  // The vehicles and the party's camera exist: they answer.
+  EXPECT_EQ(links.GetVehicle(kShip), save.LcfgShip.get());
+  EXPECT_EQ(links.GetVehicle(4), nullptr);
+  save.LcfgParty->SetCameraOffsetY(77);
+  EXPECT_EQ(links.GetCameraOffsetY(), 77);
+  links.ResetPartyCamera();
+  EXPECT_EQ(save.LcfgParty->CameraTargetY, 1792);
   EXPECT_EQ(links.TeleportTargetCount(), 1);
   EXPECT_EQ(links.EscapeMapId(), 0);
   // The calls without answers do nothing.

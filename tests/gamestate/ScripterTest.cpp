@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
@@ -114,7 +115,7 @@ TEST_F(ScripterTest, ThisEventInACommonEventRaises) {
     EXPECT_STREQ(e.what(), "Event script referenced an event that does not exist.");
   }
   EXPECT_EQ(game_.Scripter().ResolveCharacter(crParty, frame), game_.Save().LcfgParty.get());
-  EXPECT_EQ(game_.Scripter().ResolveCharacter(crBoat, frame), nullptr) << "no vehicles yet";
+  EXPECT_EQ(game_.Scripter().ResolveCharacter(crBoat, frame), static_cast<TLcfgCharacter*>(game_.Save().LcfgBoat.get()));
   EXPECT_EQ(game_.Scripter().ResolveCharacter(1, frame), &game_.Event(1));
   frame.EventId = 1;
   EXPECT_EQ(game_.Scripter().ResolveCharacter(crThisEvent, frame), &game_.Event(1));

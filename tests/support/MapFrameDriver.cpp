@@ -9,14 +9,14 @@
 
 namespace kestrel::test {
 
-TMapFrameDriver::TMapFrameDriver(bool recordLinks)
+TMapFrameDriver::TMapFrameDriver(TDriverLinks links)
     : GameFiles(CodePage(1252), FixedEnvironment({{"XDG_RUNTIME_DIR", (Dir / "run").string()}})),
       FolderUnit(GameFiles),
       Game(Dir / "Game") {
   std::filesystem::create_directories(Dir / "run");
   std::filesystem::create_directories(Dir / "Game");
   GameFolder = (Dir / "Game").string() + "/";
-  Save = std::make_unique<TLcfgSaveData>(Fake.Services, recordLinks ? &Links : nullptr);
+  Save = std::make_unique<TLcfgSaveData>(Fake.Services, links == TDriverLinks::Recording ? &Links : nullptr);
   Save->Hooks.MessageWindow = &Window;
   Save->Hooks.FieldScene = &FieldScene;
 }
@@ -41,13 +41,27 @@ void TMapFrameDriver::StartOn(const std::vector<std::string>& rows, int32_t x, i
 }
 
 void TMapFrameDriver::Enter(int32_t mapId, int32_t x, int32_t y) {
-  Party().MoveTo(mapId, x, y);
+  Party().TLcfgCharacter::MoveTo(mapId, x, y);
   Map().EnterMap(true);
 }
 
+void TMapFrameDriver::KeyDown(int64_t frame, int virtualKey) { script_.emplace(frame, std::pair{virtualKey, true}); }
+
+void TMapFrameDriver::KeyUp(int64_t frame, int virtualKey) { script_.emplace(frame, std::pair{virtualKey, false}); }
+
+void TMapFrameDriver::Press(int64_t frame, int virtualKey, int64_t heldFrames) {
+  KeyDown(frame, virtualKey);
+  KeyUp(frame + heldFrames, virtualKey);
+}
+
 void TMapFrameDriver::RunFrame() {
+  ++Frame;
   TLcfgSystem& system = System();
   system.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(system.FrameCount) + 1u);
+  const auto [first, last] = script_.equal_range(Frame);
+  for (auto it = first; it != last; ++it) Fake.Keys.SetKey(it->second.first, it->second.second);
+  // The keys of this frame reach the input before it latches.
+  if (first != last) Fake.Input.Poll();
   Fake.Input.Update();
   TLcfgMap& map = Map();
   for (int32_t i = 0; i < map.CharacterCount(); ++i) map.CharacterAt(i)->Updated = 0;
@@ -58,7 +72,7 @@ void TMapFrameDriver::RunFrame() {
   PartyInfo().UpdateTimers();
   Screen().Update();
   Pictures().Update();
-  Save->LcfgScripter->Update();
+  if (RunsForegroundInterpreter) Save->LcfgScripter->Update();
   Save->LcfgPanorama->UpdateAutoScroll();
   Fake.Draw.WaitFrame();
 }

@@ -11,6 +11,7 @@
 //   driver.Enter(1, 5, 5);
 //   driver.RunFrames(16);
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,11 +33,14 @@
 
 namespace kestrel::test {
 
+// Who answers the links of the save data: the recording links (the default) or the save data itself,
+// its party, vehicles and every object it owns.
+enum class TDriverLinks { Recording, SaveData };
+
 class TMapFrameDriver {
 public:
-  // An empty game folder in force, the save data built on the fakes; with recordLinks it calls Links,
-  // else the live objects reach each other through the save data.
-  explicit TMapFrameDriver(bool recordLinks = true);
+  // An empty game folder in force, the save data built on the fakes.
+  explicit TMapFrameDriver(TDriverLinks links = TDriverLinks::Recording);
   ~TMapFrameDriver();
   TMapFrameDriver(const TMapFrameDriver&) = delete;
   TMapFrameDriver& operator=(const TMapFrameDriver&) = delete;
@@ -46,8 +50,12 @@ public:
   // Map 1 drawn from the rows (see DrawMap), the game written and loaded, the party on (x, y) of it.
   void StartOn(const std::vector<std::string>& rows, int32_t x, int32_t y, int32_t width = 20, int32_t height = 15,
                uint8_t scrollType = 0);
-  // The party on (x, y) of the map, which is entered.
+  // The party on (x, y) of the map, which is entered (without the party's own arrival).
   void Enter(int32_t mapId, int32_t x, int32_t y);
+  // Keys scripted by frame (frame 1 is the first RunFrame): they change before that frame's input.
+  void KeyDown(int64_t frame, int virtualKey);
+  void KeyUp(int64_t frame, int virtualKey);
+  void Press(int64_t frame, int virtualKey, int64_t heldFrames = 1);
   // One frame as the field scene runs it: the frame counter and the input advance, every character's
   // Updated is cleared, the parallel common events run, each character is updated in the map's order,
   // the message box takes its frame, then the timers, the screen effects, the pictures, the foreground
@@ -75,6 +83,14 @@ public:
   TFakeMessageWindow Window;
   TRecordingFieldScene FieldScene;
   std::unique_ptr<TLcfgSaveData> Save;
+  // Off: started events stay waiting for the foreground interpreter, for tests that watch the start.
+  bool RunsForegroundInterpreter = true;
+  // Frames run so far.
+  int64_t Frame = 0;
+
+private:
+  // Key changes by frame: virtual key and down.
+  std::multimap<int64_t, std::pair<int, bool>> script_;
 };
 
 }  // namespace kestrel::test

@@ -28,7 +28,7 @@ inline std::string CheapLines(int32_t n) {
 
 class TScripterDriver {
 public:
-  TScripterDriver() : Driver(false) {}
+  TScripterDriver() : Driver(TDriverLinks::SaveData) {}
 
   // Before Begin: a common event of the database.
   TLcfCommonEventItem& AddCommonEvent(int32_t id, uint8_t trigger, std::string_view script, int32_t switchId = 0) {
