@@ -122,6 +122,8 @@ public:
       hero.Name = names[id - 1];
       hero.InitialLevel = id + 2;
       hero.MaxLevel = 50;
+      hero.SpriteName = "Walkers";
+      hero.SpriteIndex = id;
       for (int32_t stat = 0; stat < 6; ++stat) {
         for (int32_t level = 0; level < kMaxLevel; ++level) {
           hero.StatCurves[static_cast<size_t>(stat * kMaxLevel + level)] = static_cast<uint16_t>(10 * stat + 20 + id);
@@ -143,6 +145,7 @@ public:
                         "  CallCommonEvent 3\n"
                         "22011");
     Game.Driver.Game.AddFile("FaceSet/Faces.png", SolidPicture(192, 96, kFaceInk));
+    Game.Driver.Game.AddFile("CharSet/Walkers.png", SolidPicture(288, 256, kFaceInk));
     SetScript(Game.Page(1), "ControlVariables 0 12 12 1 0 1");
     SetScript(Game.Page(2), "ControlVariables 0 13 13 0 6 10005 1");
     TLcfEventPageItem& second = Game.Page(2, 2);

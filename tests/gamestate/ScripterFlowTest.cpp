@@ -214,9 +214,9 @@ TEST(ScripterFlowTest, ConditionalBranches) {
       {"5 1 2 3", true}, {"5 1 2 4", false}, {"5 1 3 21", true}, {"5 1 3 22", false},
       {"5 1 4 1", true}, {"5 2 4 1", false}, {"5 1 5 1", true}, {"5 2 5 1", false},
       {"5 1 6 1", true}, {"5 2 6 1", false}, {"5 1 7 0", false},
-      // The party faces left, event 1 (this event) up, event 2 down; no boat yet.
+      // The party faces left, event 1 (this event) up, event 2 down, the boat left.
       {"6 10001 3", true}, {"6 10001 1", false}, {"6 10005 0", true}, {"6 10005 2", false},
-      {"6 2 2", true}, {"6 10001 7", false}, {"6 10002 0", false},
+      {"6 2 2", true}, {"6 10001 7", false}, {"6 10002 3", true}, {"6 10002 0", false},
       // The party rides the ship.
       {"7 1", true}, {"7 0", false}, {"7 2", false},
       {"8", true, true}, {"8", false},

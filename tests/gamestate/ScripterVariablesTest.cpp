@@ -183,10 +183,10 @@ TEST(ScripterVariablesTest, Operands) {
                                hero[which], 7, heroSetup));
   }
   // The party on (10, 10) of map 1 facing left; event 1 (this event) on (0, 0); event 2 on (2, 0)
-  // facing right.
+  // facing right; the ship facing left.
   const std::vector<std::pair<std::string, int32_t>> characters = {
       {"10001 0", 1}, {"10001 1", 10}, {"10001 2", 10}, {"10001 3", 4}, {"10001 6", 0},
-      {"10005 1", 0}, {"2 1", 2}, {"2 3", 6}, {"10002 1", 0},
+      {"10005 1", 0}, {"2 1", 2}, {"2 3", 6}, {"10003 3", 4},
   };
   for (const auto& [params, value] : characters) {
     rows.push_back(VariableRow("character " + params, "0 6 " + params, value, 7,
@@ -316,9 +316,10 @@ TEST(ScripterVariablesTest, PartyMembers) {
        .Script = "ChangeParty 0 0 5",
        .Setup = dane,
        .Expected = {.Members = {{kAlex, kBrin, kCora, kDane}}}},
-      {.Name = "the leader leaves",
+      {.Name = "the leader leaves and the party walks as the next",
        .Script = "ChangeParty 1 0 1",
-       .Expected = {.Members = {{kBrin, kCora}}, .FieldCalls = {{"CheckGameOver"}}}},
+       .Expected = {.Members = {{kBrin, kCora}}, .FieldCalls = {{"CheckGameOver"}}},
+       .Check = [](TCommandGame& g) { EXPECT_EQ(g.Save().LcfgParty->SpriteIndex, kBrin); }},
       {.Name = "the hero from a variable",
        .Script = "ChangeParty 0 1 5",
        .Setup = [](TCommandGame& g) { g.System().SetVariable(5, kEden); },
