@@ -1,5 +1,6 @@
 // The interpreter's dispatch and the map events' page choice: one foreground update running its
-// 10,000 commands, and a page refresh of 500 events with four conditioned pages each.
+// 10,000 commands, cheap ones or a loop of a variable add and a branch; a page refresh of 500 events
+// with four conditioned pages each, alone and after a switch command.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -30,6 +31,23 @@ void BM_ForegroundUpdateOf10000Commands(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * TLcfgBaseScripter::kStepsPerFrame);
 }
 BENCHMARK(BM_ForegroundUpdateOf10000Commands)->Unit(benchmark::kMicrosecond);
+
+// The loop's add, branch, block end and loop end, over and over until the budget is spent.
+void BM_ForegroundUpdateOfALoopOf10000Commands(benchmark::State& state) {
+  test::TScripterDriver game;
+  game.Begin();
+  TLcfgScripter& scripter = game.Scripter();
+  game.Push(
+      "Loop\n"
+      "  ControlVariables 0 1 1 1 0 1\n"
+      "  ConditionalBranch 1 1 0 0 4\n"
+      "  22011\n"
+      "EndLoop");
+  for (auto _ : state) scripter.Update();
+  if (game.System().GetVariable(1) == 0) state.SkipWithError("the loop did not run");
+  state.SetItemsProcessed(state.iterations() * TLcfgBaseScripter::kStepsPerFrame);
+}
+BENCHMARK(BM_ForegroundUpdateOfALoopOf10000Commands)->Unit(benchmark::kMicrosecond);
 
 // 500 events on a 100 x 100 map, each with a page without conditions and three pages on a switch, a
 // variable and an item.
@@ -80,5 +98,18 @@ void BM_RefreshPagesOf500EventsChangingPages(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefreshPagesOf500EventsChangingPages)->Unit(benchmark::kMicrosecond);
+
+// One switch command, toggling a switch ten of the events' pages wait on, with its page refresh.
+void BM_ControlSwitchesOn500Events(benchmark::State& state) {
+  auto game = EventCrowd();
+  TLcfgScripter& scripter = game->Scripter();
+  TLcfgScriptData& frame = game->Push("ControlSwitches 0 1 0 2\n22410");
+  for (auto _ : state) {
+    frame.Index = 0;
+    scripter.ExecuteCommand();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ControlSwitchesOn500Events)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -350,6 +350,38 @@ protected:
   // Handlers: codes 0 and 12310.
   void CmdEndOfScript(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
 
+  // Handlers of the message and flow commands.
+  void CmdShowMessage(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetMessageOptions(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetMessageFace(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowChoices(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChoiceCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdInputNumber(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdConditionalBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdElseBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdLabel(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdJumpToLabel(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdLoop(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEndLoop(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBreakLoop(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEraseEvent(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdCallCommonEvent(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdComment(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // The condition of a conditional branch.
+  bool ConditionHolds(const TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+
+  // Handlers of the switch, variable, timer, gold, item and party commands.
+  void CmdControlSwitches(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdControlVariables(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdControlTimer(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeGold(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeItems(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeParty(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // The operand of a variable command (kind p4, values p5 and p6).
+  int64_t VariableOperand(const TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // A value given as a constant (kind 0) or by a variable (kind 1); 0 for any other kind.
+  int32_t ValueOf(int32_t kind, int32_t value) const;
+
   TLcfgSaveData& save_;
   IMessageWindow& Window() const;
   TSceneHooks& Hooks() const;

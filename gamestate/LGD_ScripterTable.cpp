@@ -17,12 +17,6 @@ const std::vector<TScripterCommand>& TLcfgBaseScripter::CommandTable() {
         // The core.
         {ecEndOfScript, &S::CmdEndOfScript, kNone},
         {ecEndEvent, &S::CmdEndOfScript, kNone},
-        // The message commands go on while the box closes after a message.
-        {ecShowMessage, nullptr, kMessage},
-        {ecSetMessageOptions, nullptr, kMessage},
-        {ecSetMessageFace, nullptr, kMessage},
-        {ecShowChoices, nullptr, kMessage},
-        {ecInputNumber, nullptr, kMessage},
         // Scene and screen commands need the box hidden.
         {ecStartBattle, nullptr, kHidden},
         {ecOpenShop, nullptr, kHidden},
@@ -39,6 +33,31 @@ const std::vector<TScripterCommand>& TLcfgBaseScripter::CommandTable() {
         {ecOpenMainMenu, nullptr, kHidden},
         {ecGameOver, nullptr, kHidden},
         {ecReturnToTitle, nullptr, kHidden},
+        // Messages and flow; the message commands go on while the box closes after a message.
+        {ecShowMessage, &S::CmdShowMessage, kMessage},
+        {ecSetMessageOptions, &S::CmdSetMessageOptions, kMessage},
+        {ecSetMessageFace, &S::CmdSetMessageFace, kMessage},
+        {ecShowChoices, &S::CmdShowChoices, kMessage},
+        {ecChoiceCase, &S::CmdChoiceCase, kNone},
+        {ecInputNumber, &S::CmdInputNumber, kMessage},
+        {ecConditionalBranch, &S::CmdConditionalBranch, kNone},
+        {ecElseBranch, &S::CmdElseBranch, kNone},
+        {ecLabel, &S::CmdLabel, kNone},
+        {ecJumpToLabel, &S::CmdJumpToLabel, kNone},
+        {ecLoop, &S::CmdLoop, kNone},
+        {ecEndLoop, &S::CmdEndLoop, kNone},
+        {ecBreakLoop, &S::CmdBreakLoop, kNone},
+        {ecEraseEvent, &S::CmdEraseEvent, kNone},
+        {ecCallEvent, &S::CallEvent, kNone},
+        {ecCallCommonEvent, &S::CmdCallCommonEvent, kNone},
+        {ecComment, &S::CmdComment, kNone},
+        // Switches, variables, timers, gold, items and the party.
+        {ecControlSwitches, &S::CmdControlSwitches, kNone},
+        {ecControlVariables, &S::CmdControlVariables, kNone},
+        {ecControlTimer, &S::CmdControlTimer, kNone},
+        {ecChangeGold, &S::CmdChangeGold, kNone},
+        {ecChangeItems, &S::CmdChangeItems, kNone},
+        {ecChangeParty, &S::CmdChangeParty, kNone},
     };
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.Code < b.Code; });
     for (size_t i = 1; i < rows.size(); ++i) {

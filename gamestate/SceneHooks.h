@@ -12,6 +12,15 @@ namespace kestrel {
 
 class TLcfgUnitItem;
 
+// What the battle scene is doing: choosing Fight, Auto or Escape; gauges filling; a hero's command
+// window up; the party escaped.
+enum TBattlePhase : uint8_t {
+  bpPartyCommand = 0,
+  bpGaugeRun = 1,
+  bpActorCommand = 2,
+  bpEscape = 4,
+};
+
 // The enemies of the current troop, by 0-based troop index.
 class IEnemyRoster {
 public:
@@ -93,6 +102,18 @@ public:
   // A dead single target is replaced by the first living battler of its side; true when the target
   // is alive.
   virtual bool ValidateTarget(TLcfgUnitItem& /*battler*/) { return true; }
+
+  // The battle scene as a change of the party sees it.
+  // Entry 0-3 of the heroes waiting for a command, in arrival order: party indexes, -1 empty.
+  virtual int32_t GetCommandOrder(int32_t /*index*/) const { return -1; }
+  virtual void SetCommandOrder(int32_t /*index*/, int32_t /*value*/) {}
+  // The status window hidden, then laid out again for the party as it is.
+  virtual void HideStatusWindow() {}
+  virtual void SetupStatusLayout() {}
+  virtual void SetPhase(TBattlePhase /*phase*/) {}
+  virtual void SetStatusCursorVisible(bool /*visible*/) {}
+  virtual void SetStatusCursorIndex(int32_t /*index*/) {}
+  virtual void HideCommandWindow() {}
 };
 
 // The battle scene while the game has none.

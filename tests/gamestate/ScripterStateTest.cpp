@@ -367,6 +367,33 @@ TEST_F(ScripterStateTest, DISABLED_WriteScriptRunSeeds) {
       {"scenes", "ShowInn 0 10\nStayCase\nLeaveCase\n20732\nStartBattle 0 1\nVictoryCase\nEscapeCase\n"
                  "DefeatCase\n20713\nOpenShop 0 0 0\nTradedCase\nNotTradedCase\n20722"},
       {"every-command", everyCommand},
+      {"flow-messages",
+       "ShowMessage \"Pick\"\nShowChoices 5\n20140 \"A\" 0\n  ControlVariables 0 1 1 0 0 1\n20140 \"B\" 1\n"
+       "20140 \"C\" 2\n20140 \"\" 4\n  ControlVariables 0 1 1 0 0 5\n20141\nShowMessage \"1\"\n20110 \"2\"\n"
+       "20110 \"3\"\n20110 \"4\"\n20110 \"5\"\nShowChoices 0\n20140 \"Y\" 0\n20140 \"N\" 1\n20141\n"
+       "ShowMessage \"How many?\"\nInputNumber 12 7\nSetMessageOptions 1 1 0 1\nSetMessageFace \"Face\" 5 1 1"},
+      {"flow-branches",
+       "ConditionalBranch 0 5 0\nElseBranch\n22011\nConditionalBranch 1 3 1 4 4\n22011\n"
+       "ConditionalBranch 2 10 1\n22011\nConditionalBranch 3 500 0\n22011\nConditionalBranch 4 1 0\n22011\n"
+       "ConditionalBranch \"Alex\" 5 1 1\n22011\nConditionalBranch 5 2 6 1\n22011\n"
+       "ConditionalBranch 6 10005 2\n22011\nConditionalBranch 6 10002 0\n22011\nConditionalBranch 7 1\n22011\n"
+       "ConditionalBranch 8\n22011\nConditionalBranch 9\n22011\nConditionalBranch 10 4 0\n22011\n"
+       "ConditionalBranch 11\n22011\nConditionalBranch 5 9 0\n22011"},
+      {"flow-loops",
+       "Loop\n  ControlVariables 0 1 1 1 0 1\n  ConditionalBranch 1 1 0 2 1\n    BreakLoop\n  22011\n"
+       "  Loop\n    BreakLoop\n  EndLoop\nEndLoop\nLabel 2\nJumpToLabel 7\nComment \"a\"\n22410 \"b\"\n"
+       "BreakLoop\nJumpToLabel 2"},
+      {"flow-calls", "CallEvent 2 20 21\nCallEvent 1 10005 1\nCallEvent 0 3\nCallCommonEvent 2\nEraseEvent\nCallEvent 1 2 9"},
+      {"flow-variables",
+       "ControlSwitches 1 -5 2147483647 2\nControlSwitches 2 7 0 2\nControlVariables 1 1 3 0 3 10 1\n"
+       "ControlVariables 0 1 1 0 3 -2147483648 2147483647\nControlVariables 0 2 2 3 0 9999999\n"
+       "ControlVariables 0 2 2 4 0 0\nControlVariables 0 2 2 5 0 0\nControlVariables 2 7 0 7 2 8\n"
+       "ControlVariables 0 3 3 0 4 1 1\nControlVariables 0 3 3 0 5 1 14\nControlVariables 0 3 3 0 6 10001 5\n"
+       "ControlVariables 0 3 3 0 7 8\nControlVariables 0 3 3 0 8 0 0"},
+      {"flow-party",
+       "ControlTimer 0 1 5 0 0 1\nControlTimer 1 0 0 1 1 0\nControlTimer 2 0 0 0 0 0\nChangeGold 0 0 999999\n"
+       "ChangeGold 1 1 5\nChangeItems 0 1 6 1 5\nChangeItems 1 0 3 0 200\nChangeParty 0 0 3\nChangeParty 0 0 99\n"
+       "ChangeParty 1 0 1\nChangeParty 1 1 5"},
   };
   std::vector<uint8_t> input(200, 0xFF);
   for (size_t i = 5; i < input.size(); i += 7) input[i] = static_cast<uint8_t>(ibDecision | (i % 3) << 5);

@@ -160,7 +160,7 @@ TEST_F(CommonEventTest, AutoStartNeedsItsTriggerItsSwitchAndMoreThanTheEndLine) 
 
 TEST_F(CommonEventTest, AParallelCommonEventWhoseSwitchTurnsOffKeepsItsPlace) {
   game_.Draw();
-  game_.AddCommonEvent(1, 4, "22410\nShowMessage\n22410", 5);
+  game_.AddCommonEvent(1, 4, "22410\nSetMessageOptions\n22410", 5);
   game_.AddCommonEvent(2, 4, "22410", 0);
   game_.Begin();
   TLcfgRegularScripter& scripter = *CommonEvents().GetItem(0)->Scripter;

@@ -7,6 +7,7 @@
 #include "tests/graphics/ImageTools.h"
 #include "tests/graphics/ResourceFixtures.h"
 #include "tests/support/GameFolderFixture.h"
+#include "tests/support/OfflineCantor.h"
 
 namespace kestrel {
 namespace {
@@ -308,15 +309,8 @@ TEST_F(AnimationGraphicFiles, ToneTransparencyZoomAndFlashes) {
 }
 
 TEST_F(AnimationGraphicFiles, TimingSoundsOfTheNextFrameThroughTheSoundInterface) {
-  VirtualClock clock{0};
-  QueuedWindowTimers timers{clock};
-  std::unique_ptr<AudioDevice> device = AudioDevice::CreateOffline(44100);
-  TSoundServices services;
-  services.clock = &clock;
-  services.timers = &timers;
-  services.device = device.get();
-  CantorSetServices(services);
-  ASSERT_EQ(CantorCreate(), -1);
+  const test::TOfflineCantor sound;
+  ASSERT_NE(CantorFacade, nullptr);
   ASSERT_EQ(CantorInitWave(), -1);
 
   AddTiming(animation, 3, 0, 0, 0, 0).Sound.Name = "Hit";
@@ -334,9 +328,6 @@ TEST_F(AnimationGraphicFiles, TimingSoundsOfTheNextFrameThroughTheSoundInterface
   EXPECT_EQ(player.GetBuffer(1)->FileName(), "");
   graphic.PlayTimingSounds(3);
   EXPECT_EQ(player.GetBuffer(1)->FileName(), ExpandFileName(boom));
-
-  CantorRelease();
-  CantorSetServices({});
 }
 
 }  // namespace
