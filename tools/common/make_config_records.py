@@ -11,11 +11,11 @@ import sys
 TYPES = {"string": 3, "int16": 0}
 
 
-def record(spec):
-    kind, _, rest = spec.partition(":")
+def record(entry):
+    kind, _, rest = entry.partition(":")
     key, equals, value = rest.partition("=")
     if kind not in TYPES or not equals or not key:
-        raise SystemExit("bad record %r: expected <string|int16>:<key>=<value>" % spec)
+        raise SystemExit("bad record %r: expected <string|int16>:<key>=<value>" % entry)
     name = key.encode("ascii")
     if len(name) > 255 or b"\0" in name:
         raise SystemExit("bad key %r" % key)
@@ -29,7 +29,7 @@ def record(spec):
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
-    block = b"".join(record(spec) for spec in sys.argv[2:])
+    block = b"".join(record(entry) for entry in sys.argv[2:])
     with open(sys.argv[1], "wb") as out:
         out.write(block)
 

@@ -33,10 +33,10 @@ def main():
                     shutil.copytree(source, os.path.join(stage, entry))
                 else:
                     shutil.copy2(source, os.path.join(stage, entry))
-    for spec in rest:
-        name, equals, source = spec.partition("=")
+    for entry in rest:
+        name, equals, source = entry.partition("=")
         if not equals or not name:
-            raise SystemExit("bad file %r: expected <name>=<file>" % spec)
+            raise SystemExit("bad file %r: expected <name>=<file>" % entry)
         shutil.copy2(source, os.path.join(stage, name))
     ini = os.path.join(stage, "Kestrel.ini")
     if not os.path.exists(ini):
