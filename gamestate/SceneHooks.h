@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gamestate/ResultCell.h"
 
@@ -175,6 +176,47 @@ public:
   virtual void StartBattle() {}
 };
 
+// What the shop scene takes from the command that opens it.
+struct TShopSetup {
+  int32_t ShopKind = 0;
+  int32_t MessageSet = 0;
+  // The goods: item ids in the command's order.
+  std::vector<int32_t> Goods;
+  // Where the shop writes 0 (traded) or 1 (not traded).
+  TResultCell Result;
+};
+
+// What the name entry scene takes from the command that opens it.
+struct TNameSetup {
+  int32_t HeroId = 0;
+  int32_t Page = 0;
+  bool ShowCurrentName = false;
+};
+
+// The shop and name entry scenes as the event interpreters hand them their set-up.
+class IShopScene {
+public:
+  virtual ~IShopScene() = default;
+  virtual void SetupShop(const TShopSetup& setup) = 0;
+};
+class INameScene {
+public:
+  virtual ~INameScene() = default;
+  virtual void SetupName(const TNameSetup& setup) = 0;
+};
+
+// Stand-ins while the game has no such scene: they keep the last set-up handed to them.
+class TShopSetupRecord : public IShopScene {
+public:
+  void SetupShop(const TShopSetup& setup) override { Last = setup; }
+  TShopSetup Last;
+};
+class TNameSetupRecord : public INameScene {
+public:
+  void SetupName(const TNameSetup& setup) override { Last = setup; }
+  TNameSetup Last;
+};
+
 // The message box while the game has none: never visible, it keeps nothing.
 class TNoMessageWindow : public IMessageWindow {
 public:
@@ -209,6 +251,8 @@ struct TSceneHooks {
   IEnemyRoster* Enemies = nullptr;
   IMessageWindow* MessageWindow = nullptr;
   IFieldScene* FieldScene = nullptr;
+  IShopScene* ShopScene = nullptr;
+  INameScene* NameScene = nullptr;
   // The game runs in test play (F9, F10 and Shift do more there).
   bool TestPlay = false;
 
@@ -248,9 +292,17 @@ struct TSceneHooks {
     if (FieldScene) FieldScene->StartBattle();
   }
 
+  // The set-ups of the shop and name entry scenes; without a scene the stand-ins keep them.
+  void SetupShop(const TShopSetup& setup) { (ShopScene ? *ShopScene : shopRecord_).SetupShop(setup); }
+  void SetupName(const TNameSetup& setup) { (NameScene ? *NameScene : nameRecord_).SetupName(setup); }
+  const TShopSetup& LastShopSetup() const { return shopRecord_.Last; }
+  const TNameSetup& LastNameSetup() const { return nameRecord_.Last; }
+
 private:
   TNoMessageWindow noMessageWindow_;
   mutable TNoBattleScene noBattleScene_;
+  TShopSetupRecord shopRecord_;
+  TNameSetupRecord nameRecord_;
 };
 
 }  // namespace kestrel
