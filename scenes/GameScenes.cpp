@@ -1,10 +1,25 @@
 #include "scenes/GameScenes.h"
 
+#include "scenes/LS_GameOver.h"
+
 namespace kestrel {
 
+namespace {
+
+template <class Scene>
+std::unique_ptr<TLcfScene> Make(TSceneServices& services) {
+  return std::make_unique<Scene>(services);
+}
+
+}  // namespace
+
 const TSceneFactories& GameSceneFactories() {
-  // No scene is built yet; each one's entry is added with it.
-  static const TSceneFactories factories{};
+  // Each scene's entry is added with it.
+  static const TSceneFactories factories = [] {
+    TSceneFactories made{};
+    made[ssGameOver] = Make<TLcfGameOverScene>;
+    return made;
+  }();
   return factories;
 }
 
