@@ -1,6 +1,7 @@
 #include "scenes/GameScenes.h"
 
 #include "scenes/LS_GameOver.h"
+#include "scenes/LS_Name.h"
 
 namespace kestrel {
 
@@ -17,6 +18,7 @@ const TSceneFactories& GameSceneFactories() {
   // Each scene's entry is added with it.
   static const TSceneFactories factories = [] {
     TSceneFactories made{};
+    made[ssName] = Make<TLcfNameScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
     return made;
   }();
