@@ -1,5 +1,6 @@
 #include "scenes/GameScenes.h"
 
+#include "scenes/LS_Debug.h"
 #include "scenes/LS_GameOver.h"
 #include "scenes/LS_Name.h"
 
@@ -20,6 +21,7 @@ const TSceneFactories& GameSceneFactories() {
     TSceneFactories made{};
     made[ssName] = Make<TLcfNameScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
+    made[ssDebug] = Make<TLcfDebugScene>;
     return made;
   }();
   return factories;
