@@ -3,6 +3,7 @@
 #include "scenes/LS_Debug.h"
 #include "scenes/LS_GameOver.h"
 #include "scenes/LS_Name.h"
+#include "scenes/LS_Shop.h"
 
 namespace kestrel {
 
@@ -19,6 +20,7 @@ const TSceneFactories& GameSceneFactories() {
   // Each scene's entry is added with it.
   static const TSceneFactories factories = [] {
     TSceneFactories made{};
+    made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
     made[ssDebug] = Make<TLcfDebugScene>;
