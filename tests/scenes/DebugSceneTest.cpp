@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "gamestate/LGD_Player.h"
+#include "platform/VirtualKeys.h"
+#include "scenes/GameScenes.h"
 #include "scenes/LS_Debug.h"
 #include "tests/scenes/SceneFixture.h"
 #include "tests/support/FakeScenes.h"
+#include "tests/support/KestrelHarness.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrel {
 namespace {
@@ -206,6 +210,52 @@ TEST_F(DebugSceneTest, LeavingReturnsToTheBattleOrTheFieldAndKeepsTheCursors) {
     EXPECT_EQ(scene_->DebugRightIndex, 4);
     save_->Hooks.Enemies = nullptr;
   }
+}
+
+// A scene that sends the game on to another scene at every visit.
+class Forward : public TLcfScene {
+public:
+  Forward(TSceneServices& services, uint8_t to, int& visits) : TLcfScene(services), to_(to), visits_(visits) {}
+  void Update() override {
+    ++visits_;
+    services_.System.SceneState = to_;
+  }
+  void Draw() override {}
+
+private:
+  uint8_t to_;
+  int& visits_;
+};
+
+TEST(DebugSceneRunTest, TheGamesDebugSceneKeepsItsCursorsAcrossTheResetKey) {
+  test::TempDir dir;
+  test::WriteSmallestGame(dir / "Game");
+  test::TKestrelHarness run(dir / "Game" / "Kestrel", {"TestPlay", "", "Window"});
+  int titles = 0, fields = 0;
+  TSceneFactories scenes;
+  scenes[ssTitle] = [&](TSceneServices& services) { return std::make_unique<Forward>(services, ssDebug, titles); };
+  // The field stays.
+  scenes[ssField] = [&](TSceneServices& services) { return std::make_unique<Forward>(services, ssField, fields); };
+  scenes[ssDebug] = GameSceneFactories()[ssDebug];
+  run.Scenes = scenes;
+  std::vector<int32_t> rows;
+  run.OnWait = [&](int64_t wait) {
+    if (wait == 200) {
+      auto* debug = dynamic_cast<TLcfDebugScene*>(run.Game->SceneOf(ssDebug));
+      ASSERT_NE(debug, nullptr);
+      rows = {run.Game->LcfgSystem->SceneState, debug->DebugSwitchCursor, debug->LeftWindow.Index};
+    }
+  };
+  run.Press(40, VK_DOWN);
+  run.Press(45, VK_DOWN);
+  run.Press(60, VK_ESCAPE);
+  run.Press(80, VK_F12);
+  run.CloseAt(220);
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(titles, 2);
+  EXPECT_GT(fields, 0);
+  // Back in the debug scene after the reset, on the row left before it.
+  EXPECT_EQ(rows, (std::vector<int32_t>{ssDebug, 2, 2}));
 }
 
 }  // namespace
