@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,17 @@ TEST_F(ShopSceneTest, GoodsTheDatabaseLacksAreReportedBeforeAnythingChanges) {
 }
 
 TEST_F(ShopSceneTest, IconsCompareTheSumsAndDrawingLeavesEveryHeroAsItWas) {
+  // Every hero walks as a red sprite, already in the map's sprite cache.
+  for (int32_t id = 1; id <= 4; ++id) DataBase().LcfPlayer.Find(id)->SpriteName = "Walk";
+  TLcfCharSetGraphic& sprites = fake_.CharSetGraphic;
+  sprites.Names.push_back("Walk");
+  sprites.Sheets.push_back(std::make_unique<TLumenSheet>());
+  TLumenSheet& sheet = *sprites.Sheets.back();
+  sheet.SetSize(288, 256);
+  sheet.FillRect(sheet.GetBounds(), 7);
+  sheet.SetPaletteEntry(7, 255, 0, 0);
+  sheet.UpdatePalette();
+  sprites.Marks.push_back(1);
   auto scene = Open(skBuyOnly, {kSword});
   struct Case {
     int32_t item;
@@ -366,6 +378,17 @@ TEST_F(ShopSceneTest, IconsCompareTheSumsAndDrawingLeavesEveryHeroAsItWas) {
   }
   EXPECT_EQ(heroBytes(), before);
   EXPECT_FALSE(fake_.CharSetGraphic.Gray);
+  // Ivy, who may not hold the sword, stands grey; the others walk in colour.
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const uint16_t pixel = Screen().GetScanLine(52)[32 * i + 200];
+    const int red = pixel >> 11, green = (pixel >> 5) & 63, blue = pixel & 31;
+    if (i == 2) {
+      EXPECT_TRUE(red > 0 && red == blue && std::abs(green - 2 * red) <= 1) << pixel;
+    } else {
+      EXPECT_EQ(pixel, 0xF800);
+    }
+  }
   // The item's information: its description, how many are held and worn.
   scene.reset();
   scene = Open(skBuyOnly, {kPotion, kSword}, 500, {{kPotion, 4}});
