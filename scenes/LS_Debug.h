@@ -11,24 +11,27 @@ namespace kestrel {
 
 class TLcfDebugScene;
 
-// The ten blocks of the current page.
-class TLcfDebugLeftWindow : public TLcfWindow {
+// Ten rows drawn from what the scene shows.
+class TLcfDebugRowsWindow : public TLcfWindow {
 public:
-  TLcfDebugLeftWindow(TSceneServices& services, const TLcfDebugScene& scene) : TLcfWindow(services), scene_(scene) {}
-  void DrawItem(int32_t x, int32_t y, int32_t index) override;
+  TLcfDebugRowsWindow(TSceneServices& services, const TLcfDebugScene& scene) : TLcfWindow(services), scene_(scene) {}
 
-private:
+protected:
   const TLcfDebugScene& scene_;
 };
 
-// The ten switches or variables of the current block; rows past the catalog stay blank.
-class TLcfDebugRightWindow : public TLcfWindow {
+// The ten blocks of the current page.
+class TLcfDebugLeftWindow : public TLcfDebugRowsWindow {
 public:
-  TLcfDebugRightWindow(TSceneServices& services, const TLcfDebugScene& scene) : TLcfWindow(services), scene_(scene) {}
+  using TLcfDebugRowsWindow::TLcfDebugRowsWindow;
   void DrawItem(int32_t x, int32_t y, int32_t index) override;
+};
 
-private:
-  const TLcfDebugScene& scene_;
+// The ten switches or variables of the current block; rows past the catalog stay blank.
+class TLcfDebugRightWindow : public TLcfDebugRowsWindow {
+public:
+  using TLcfDebugRowsWindow::TLcfDebugRowsWindow;
+  void DrawItem(int32_t x, int32_t y, int32_t index) override;
 };
 
 // A sign and seven digits; up and down change the sign or the digit under the cursor.
