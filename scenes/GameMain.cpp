@@ -160,6 +160,7 @@ void TFormLcfGameMain::FormShow() {
   SaveData->Reset();
   LcfgSystem = SaveData->LcfgSystem.get();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
+  SceneServices->SaveData = SaveData.get();
   MessageWindow = std::make_unique<TLcfMessageWindow>(*SceneServices, PartyMessageLinks(*SaveData, IsTestPlay));
   SaveData->Hooks.MessageWindow = MessageWindow.get();
   const TSceneFactories& factories = services_.Scenes ? *services_.Scenes : GameSceneFactories();

@@ -1,10 +1,31 @@
 #include "scenes/GameScenes.h"
 
+#include "scenes/LS_Debug.h"
+#include "scenes/LS_GameOver.h"
+#include "scenes/LS_Name.h"
+#include "scenes/LS_Shop.h"
+
 namespace kestrel {
 
+namespace {
+
+template <class Scene>
+std::unique_ptr<TLcfScene> Make(TSceneServices& services) {
+  return std::make_unique<Scene>(services);
+}
+
+}  // namespace
+
 const TSceneFactories& GameSceneFactories() {
-  // No scene is built yet; each one's entry is added with it.
-  static const TSceneFactories factories{};
+  // Each scene's entry is added with it.
+  static const TSceneFactories factories = [] {
+    TSceneFactories made{};
+    made[ssShop] = Make<TLcfShopScene>;
+    made[ssName] = Make<TLcfNameScene>;
+    made[ssGameOver] = Make<TLcfGameOverScene>;
+    made[ssDebug] = Make<TLcfDebugScene>;
+    return made;
+  }();
   return factories;
 }
 

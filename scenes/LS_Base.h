@@ -11,6 +11,8 @@
 
 namespace kestrel {
 
+class TLcfgSaveData;
+
 // What the scenes are built with.
 struct TSceneServices {
   TGameServices& Game;
@@ -18,6 +20,8 @@ struct TSceneServices {
   // The party's position on the screen, the point the zoom transition aims at on the map; set by the
   // field scene. Unset, and in every other scene, the screen centre (160, 120).
   std::function<TPoint()> PartyScreenPoint;
+  // The live game objects; set by the game object once they exist.
+  TLcfgSaveData* SaveData = nullptr;
 };
 
 class TLcfScene {
