@@ -115,6 +115,23 @@ public:
   virtual void SetStatusCursorVisible(bool /*visible*/) {}
   virtual void SetStatusCursorIndex(int32_t /*index*/) {}
   virtual void HideCommandWindow() {}
+
+  // The battle scene as the event commands see it.
+  // A hero's equipment changed: the weapon strip of its battle sprite is loaded again.
+  virtual void RefreshWeaponSprite(int32_t /*heroId*/) {}
+  // The battler leaves the battle.
+  virtual void Flee(TLcfgUnitItem& /*battler*/) {}
+  virtual void SetEscapeChance(int32_t /*percent*/) {}
+  // The backdrop named (empty: none) on the terrain given is set up anew.
+  virtual void SetupBackdrop(const std::string& /*name*/, int32_t /*terrainId*/) {}
+  // Ends the battle with the result abort; leaves through the battle's end signal.
+  virtual void AbortBattle() {}
+  virtual void FadeOut(int32_t /*step*/) {}
+  // The party's current action: its target scope and index, the acting hero and the command it chose.
+  virtual int32_t LastTargetScope() const { return 0; }
+  virtual int32_t LastTargetIndex() const { return -1; }
+  virtual int32_t LastActorId() const { return 0; }
+  virtual int32_t LastActorCommand() const { return 0; }
 };
 
 // The battle scene while the game has none.
@@ -174,6 +191,22 @@ public:
   // The field scene as the party walker sees it: leaves the map for the battle set up before (music,
   // sound, transition, the scene switched to the battle). A scene that does not answer stays.
   virtual void StartBattle() {}
+
+  // The field scene as the map commands see it. A scene that does not answer ignores them.
+  // A teleport of the party (facing 0 keeps it) is reserved, then carried out.
+  virtual void ReserveTeleport(int32_t /*mapId*/, int32_t /*x*/, int32_t /*y*/, int32_t /*facing*/) {}
+  virtual void ExecuteTeleport() {}
+  // The screen is erased or shown with the transition given.
+  virtual void TransitionOut(int32_t /*transition*/) {}
+  virtual void TransitionIn(int32_t /*transition*/) {}
+  virtual void FadeOut(int32_t /*step*/) {}
+};
+
+// The field scene while the game has none.
+class TNoFieldScene : public IFieldScene {
+public:
+  void RestAtInn() override {}
+  void CheckGameOver() override {}
 };
 
 // What the shop scene takes from the command that opens it.
@@ -193,7 +226,13 @@ struct TNameSetup {
   bool ShowCurrentName = false;
 };
 
-// The shop and name entry scenes as the event interpreters hand them their set-up.
+// What the save scene takes from whoever opens it: saving (else loading), and whether the menu opened it.
+struct TSaveSetup {
+  bool SaveMode = false;
+  bool FromMenu = false;
+};
+
+// The shop, name entry and save scenes as the event interpreters and the menu hand them their set-up.
 class IShopScene {
 public:
   virtual ~IShopScene() = default;
@@ -203,6 +242,12 @@ class INameScene {
 public:
   virtual ~INameScene() = default;
   virtual void SetupName(const TNameSetup& setup) = 0;
+};
+
+class ISaveScene {
+public:
+  virtual ~ISaveScene() = default;
+  virtual void SetupSave(const TSaveSetup& setup) = 0;
 };
 
 // Stand-ins while the game has no such scene: they keep the last set-up handed to them.
@@ -215,6 +260,11 @@ class TNameSetupRecord : public INameScene {
 public:
   void SetupName(const TNameSetup& setup) override { Last = setup; }
   TNameSetup Last;
+};
+class TSaveSetupRecord : public ISaveScene {
+public:
+  void SetupSave(const TSaveSetup& setup) override { Last = setup; }
+  TSaveSetup Last;
 };
 
 // The message box while the game has none: never visible, it keeps nothing.
@@ -253,6 +303,7 @@ struct TSceneHooks {
   IFieldScene* FieldScene = nullptr;
   IShopScene* ShopScene = nullptr;
   INameScene* NameScene = nullptr;
+  ISaveScene* SaveScene = nullptr;
   // The game runs in test play (F9, F10 and Shift do more there).
   bool TestPlay = false;
 
@@ -276,6 +327,8 @@ struct TSceneHooks {
   IMessageWindow& Message() { return MessageWindow ? *MessageWindow : noMessageWindow_; }
   // The battle scene, or one of neutral answers.
   IBattleScene& Battle() const { return BattleScene ? *BattleScene : noBattleScene_; }
+  // The field scene, or one that ignores every call.
+  IFieldScene& Field() const { return FieldScene ? *FieldScene : noFieldScene_; }
 
   void RestAtInn() const {
     if (FieldScene) FieldScene->RestAtInn();
@@ -297,12 +350,16 @@ struct TSceneHooks {
   void SetupName(const TNameSetup& setup) { (NameScene ? *NameScene : nameRecord_).SetupName(setup); }
   const TShopSetup& LastShopSetup() const { return shopRecord_.Last; }
   const TNameSetup& LastNameSetup() const { return nameRecord_.Last; }
+  void SetupSave(const TSaveSetup& setup) { (SaveScene ? *SaveScene : saveRecord_).SetupSave(setup); }
+  const TSaveSetup& LastSaveSetup() const { return saveRecord_.Last; }
 
 private:
   TNoMessageWindow noMessageWindow_;
   mutable TNoBattleScene noBattleScene_;
+  mutable TNoFieldScene noFieldScene_;
   TShopSetupRecord shopRecord_;
   TNameSetupRecord nameRecord_;
+  TSaveSetupRecord saveRecord_;
 };
 
 }  // namespace kestrel
