@@ -45,6 +45,8 @@ struct TBattleSetup {
   bool FirstStrike = false;
   bool StartedByEvent = false;
   TResultCell ResultCell;
+  // Set by the field scene: the screen was black, so the map is not shown again after the battle.
+  bool SkipMapShow = false;
 };
 
 // The battle's start condition.
@@ -337,10 +339,13 @@ struct TSceneHooks {
     if (FieldScene) FieldScene->CheckGameOver();
   }
 
-  // The encounter: the battle scene takes the set-up, then the field scene starts the battle.
+  // The encounter: the battle scene takes the set-up, then the field scene starts the battle and
+  // completes it. The last set-up is kept, for the field scene and while the game has no battle scene.
   void SetupBattle(const TBattleSetup& setup) const {
+    battleSetup_ = setup;
     if (BattleScene) BattleScene->SetupBattle(setup);
   }
+  const TBattleSetup& LastBattleSetup() const { return battleSetup_; }
   void StartBattle() const {
     if (FieldScene) FieldScene->StartBattle();
   }
@@ -360,6 +365,7 @@ private:
   TShopSetupRecord shopRecord_;
   TNameSetupRecord nameRecord_;
   TSaveSetupRecord saveRecord_;
+  mutable TBattleSetup battleSetup_;
 };
 
 }  // namespace kestrel
