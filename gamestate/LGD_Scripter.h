@@ -457,6 +457,39 @@ protected:
   void ChangeEquipment(TLcfgPlayerItem& hero, const TLcfEventScriptLine& line);
   // The damage of DealDamage on one hero (0 or more).
   int32_t DamageOf(const TLcfgPlayerItem& hero, const TLcfEventScriptLine& line);
+  // Handlers of the scene commands and their case lines.
+  void CmdStartBattle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdVictoryCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEscapeCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdDefeatCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdOpenShop(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdTradedCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdNotTradedCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowInn(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdStayCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdLeaveCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEnterHeroName(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetSaveAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdOpenMainMenu(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetMainMenuAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdGameOver(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdReturnToTitle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // This is the battle interpreter: the commands that leave for another scene do nothing here.
+  bool IsBattleInterpreter() const;
+
+  // Handlers of the battle commands.
+  void CmdForceEscape(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemyHp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemySp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemyCondition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowHiddenEnemy(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetBattleBackground(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowBattleAnimation(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBattleBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBattleElse(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdAbortBattle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // The condition of a battle branch.
+  bool BattleConditionHolds(const TLcfEventScriptLine& line);
 
   TLcfgSaveData& save_;
   IMessageWindow& Window() const;

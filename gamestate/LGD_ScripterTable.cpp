@@ -18,13 +18,7 @@ const std::vector<TScripterCommand>& TLcfgBaseScripter::CommandTable() {
         {ecEndOfScript, &S::CmdEndOfScript, kNone},
         {ecEndEvent, &S::CmdEndOfScript, kNone},
         // Scene and screen commands need the box hidden.
-        {ecStartBattle, nullptr, kHidden},
-        {ecOpenShop, nullptr, kHidden},
-        {ecEnterHeroName, nullptr, kHidden},
         {ecOpenSaveMenu, nullptr, kHidden},
-        {ecOpenMainMenu, nullptr, kHidden},
-        {ecGameOver, nullptr, kHidden},
-        {ecReturnToTitle, nullptr, kHidden},
         // Messages and flow; the message commands go on while the box closes after a message.
         {ecShowMessage, &S::CmdShowMessage, kMessage},
         {ecSetMessageOptions, &S::CmdSetMessageOptions, kMessage},
@@ -116,6 +110,34 @@ const std::vector<TScripterCommand>& TLcfgBaseScripter::CommandTable() {
         {ecSetSystemSound, &S::CmdSetSystemSound, kNone},
         {ecSetSystemGraphic, &S::CmdSetSystemGraphic, kNone},
         {ecSetScreenTransition, &S::CmdSetScreenTransition, kNone},
+        // Scenes, the inn and their cases; the scene switches need the box hidden.
+        {ecStartBattle, &S::CmdStartBattle, kHidden},
+        {ecVictoryCase, &S::CmdVictoryCase, kNone},
+        {ecEscapeCase, &S::CmdEscapeCase, kNone},
+        {ecDefeatCase, &S::CmdDefeatCase, kNone},
+        {ecOpenShop, &S::CmdOpenShop, kHidden},
+        {ecTradedCase, &S::CmdTradedCase, kNone},
+        {ecNotTradedCase, &S::CmdNotTradedCase, kNone},
+        {ecShowInn, &S::CmdShowInn, kNone},
+        {ecStayCase, &S::CmdStayCase, kNone},
+        {ecLeaveCase, &S::CmdLeaveCase, kNone},
+        {ecEnterHeroName, &S::CmdEnterHeroName, kHidden},
+        {ecSetSaveAllowed, &S::CmdSetSaveAllowed, kNone},
+        {ecOpenMainMenu, &S::CmdOpenMainMenu, kHidden},
+        {ecSetMainMenuAllowed, &S::CmdSetMainMenuAllowed, kNone},
+        {ecGameOver, &S::CmdGameOver, kHidden},
+        {ecReturnToTitle, &S::CmdReturnToTitle, kHidden},
+        // The battle commands.
+        {ecForceEscape, &S::CmdForceEscape, kNone},
+        {ecChangeEnemyHp, &S::CmdChangeEnemyHp, kNone},
+        {ecChangeEnemySp, &S::CmdChangeEnemySp, kNone},
+        {ecChangeEnemyCondition, &S::CmdChangeEnemyCondition, kNone},
+        {ecShowHiddenEnemy, &S::CmdShowHiddenEnemy, kNone},
+        {ecSetBattleBackground, &S::CmdSetBattleBackground, kNone},
+        {ecShowBattleAnimation, &S::CmdShowBattleAnimation, kNone},
+        {ecBattleBranch, &S::CmdBattleBranch, kNone},
+        {ecBattleElse, &S::CmdBattleElse, kNone},
+        {ecAbortBattle, &S::CmdAbortBattle, kNone},
     };
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.Code < b.Code; });
     for (size_t i = 1; i < rows.size(); ++i) {
