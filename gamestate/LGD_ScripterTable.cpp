@@ -29,7 +29,7 @@ const std::vector<TScripterCommand>& TLcfgBaseScripter::CommandTable() {
         {ecMovePicture, nullptr, kHidden},
         {ecErasePicture, nullptr, kHidden},
         {ecPlayMovie, nullptr, kHidden},
-        {ecOpenSaveMenu, nullptr, kHidden},
+        {ecOpenSaveMenu, &S::CmdOpenSaveMenu, kHidden},
         {ecOpenMainMenu, nullptr, kHidden},
         {ecGameOver, nullptr, kHidden},
         {ecReturnToTitle, nullptr, kHidden},

@@ -3,7 +3,9 @@
 #include "scenes/LS_Debug.h"
 #include "scenes/LS_GameOver.h"
 #include "scenes/LS_Name.h"
+#include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Shop.h"
+#include "scenes/LS_Title.h"
 
 namespace kestrel {
 
@@ -22,6 +24,8 @@ const TSceneFactories& GameSceneFactories() {
     TSceneFactories made{};
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
+    made[ssSaveFile] = Make<TLcfSaveFileScene>;
+    made[ssTitle] = Make<TLcfTitleScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
     made[ssDebug] = Make<TLcfDebugScene>;
     return made;
