@@ -377,6 +377,8 @@ protected:
   void CmdChangeGold(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   void CmdChangeItems(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   void CmdChangeParty(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // Handlers of the scene commands.
+  void CmdOpenSaveMenu(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   // The operand of a variable command (kind p4, values p5 and p6).
   int64_t VariableOperand(const TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   // A value given as a constant (kind 0) or by a variable (kind 1); 0 for any other kind.

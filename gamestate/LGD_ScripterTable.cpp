@@ -18,7 +18,7 @@ const std::vector<TScripterCommand>& TLcfgBaseScripter::CommandTable() {
         {ecEndOfScript, &S::CmdEndOfScript, kNone},
         {ecEndEvent, &S::CmdEndOfScript, kNone},
         // Scene and screen commands need the box hidden.
-        {ecOpenSaveMenu, nullptr, kHidden},
+        {ecOpenSaveMenu, &S::CmdOpenSaveMenu, kHidden},
         // Messages and flow; the message commands go on while the box closes after a message.
         {ecShowMessage, &S::CmdShowMessage, kMessage},
         {ecSetMessageOptions, &S::CmdSetMessageOptions, kMessage},

@@ -4,7 +4,9 @@
 #include "scenes/LS_Field.h"
 #include "scenes/LS_GameOver.h"
 #include "scenes/LS_Name.h"
+#include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Shop.h"
+#include "scenes/LS_Title.h"
 
 namespace kestrel {
 
@@ -24,6 +26,8 @@ const TSceneFactories& GameSceneFactories() {
     made[ssField] = Make<TLcfFieldScene>;
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
+    made[ssSaveFile] = Make<TLcfSaveFileScene>;
+    made[ssTitle] = Make<TLcfTitleScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
     made[ssDebug] = Make<TLcfDebugScene>;
     return made;
