@@ -1,5 +1,6 @@
 #include "scenes/GameScenes.h"
 
+#include "scenes/LS_Battle.h"
 #include "scenes/LS_Debug.h"
 #include "scenes/LS_GameOver.h"
 #include "scenes/LS_Name.h"
@@ -20,6 +21,7 @@ const TSceneFactories& GameSceneFactories() {
   // Each scene's entry is added with it.
   static const TSceneFactories factories = [] {
     TSceneFactories made{};
+    made[ssBattle] = Make<TLcfBattleScene>;
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
