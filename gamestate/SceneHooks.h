@@ -45,8 +45,10 @@ struct TBattleSetup {
   bool FirstStrike = false;
   bool StartedByEvent = false;
   TResultCell ResultCell;
-  // Set by the field scene: the screen was black, so the map is not shown again after the battle.
+  // The map is shown after the battle without its show transition.
   bool SkipMapShow = false;
+  // The battle test: the program ends with the battle.
+  bool BattleTest = false;
 };
 
 // The battle's start condition.
@@ -202,6 +204,8 @@ public:
   virtual void TransitionOut(int32_t /*transition*/) {}
   virtual void TransitionIn(int32_t /*transition*/) {}
   virtual void FadeOut(int32_t /*step*/) {}
+  // The battle has ended and the map comes back.
+  virtual void ReturnedFromBattle() {}
 };
 
 // The field scene while the game has none.

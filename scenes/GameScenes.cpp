@@ -1,5 +1,6 @@
 #include "scenes/GameScenes.h"
 
+#include "scenes/LS_Battle.h"
 #include "scenes/LS_Debug.h"
 #include "scenes/LS_Field.h"
 #include "scenes/LS_GameOver.h"
@@ -24,6 +25,7 @@ const TSceneFactories& GameSceneFactories() {
   static const TSceneFactories factories = [] {
     TSceneFactories made{};
     made[ssField] = Make<TLcfFieldScene>;
+    made[ssBattle] = Make<TLcfBattleScene>;
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
     made[ssSaveFile] = Make<TLcfSaveFileScene>;
