@@ -2,6 +2,7 @@
 
 #include "scenes/LS_Debug.h"
 #include "scenes/LS_GameOver.h"
+#include "scenes/LS_Menu.h"
 #include "scenes/LS_Name.h"
 #include "scenes/LS_Shop.h"
 
@@ -20,6 +21,7 @@ const TSceneFactories& GameSceneFactories() {
   // Each scene's entry is added with it.
   static const TSceneFactories factories = [] {
     TSceneFactories made{};
+    made[ssMenu] = Make<TLcfMenuScene>;
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
