@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "demo/DemoMenu.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -198,6 +199,7 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   start.AirshipMapID = kMeadowId;
   start.AirshipX = kAirshipX;
   start.AirshipY = kAirshipY;
+  AddMenuDemo(game, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();
