@@ -30,7 +30,7 @@ std::vector<uint32_t> Join(std::initializer_list<std::vector<uint32_t>> parts) {
   return keys;
 }
 
-class MenuSceneTest : public test::MenuTest {
+class MenuScene : public test::MenuTest {
 protected:
   // Rows of the command window in the fixture's order.
   enum Row { kItems = 0, kSkills, kEquip, kSave, kStatus, kRowCmd, kOrder, kWait, kQuit };
@@ -50,7 +50,7 @@ protected:
   }
 };
 
-TEST_F(MenuSceneTest, CommandsLeadToTheirSubStatesOrAreRefused) {
+TEST_F(MenuScene, CommandsLeadToTheirSubStatesOrAreRefused) {
   struct Case {
     const char* what;
     std::vector<int32_t> members;
@@ -109,7 +109,7 @@ TEST_F(MenuSceneTest, CommandsLeadToTheirSubStatesOrAreRefused) {
   }
 }
 
-TEST_F(MenuSceneTest, WaitModeToggleSaveSetUpAndStatusGold) {
+TEST_F(MenuScene, WaitModeToggleSaveSetUpAndStatusGold) {
   MakeParty({1, 2});
   Open();
   Script({kUp, kUp, kDecision});
@@ -135,7 +135,7 @@ TEST_F(MenuSceneTest, WaitModeToggleSaveSetUpAndStatusGold) {
   EXPECT_FALSE(save_->Hooks.LastSaveSetup().FromMenu);
 }
 
-TEST_F(MenuSceneTest, RowChangeKeepsSomeoneInFront) {
+TEST_F(MenuScene, RowChangeKeepsSomeoneInFront) {
   struct Case {
     std::vector<int32_t> rows;
     int chosen;
@@ -164,7 +164,7 @@ TEST_F(MenuSceneTest, RowChangeKeepsSomeoneInFront) {
   }
 }
 
-TEST_F(MenuSceneTest, OrderScreenPutsThePartyInTheChosenOrder) {
+TEST_F(MenuScene, OrderScreenPutsThePartyInTheChosenOrder) {
   MakeParty({1, 2, 3, 4});
   Open();
   // 3, then 1, then 4, then 2; OK.
@@ -195,7 +195,7 @@ TEST_F(MenuSceneTest, OrderScreenPutsThePartyInTheChosenOrder) {
   EXPECT_EQ(Members(), (std::vector<int32_t>{3, 1, 4, 2}));
 }
 
-TEST_F(MenuSceneTest, OrderScreenOfOneMemberConfirmsAfterOneChoice) {
+TEST_F(MenuScene, OrderScreenOfOneMemberConfirmsAfterOneChoice) {
   MakeParty({2});
   Open();
   TLcfSortWindow& sort = menu_->SortWindow;
@@ -249,7 +249,7 @@ Outcome ModelMedicine(const Medicine& m, Hero h) {
   return {h.hp, h.sp, h.dead, changed};
 }
 
-TEST_F(MenuSceneTest, MedicineFollowsTheModel) {
+TEST_F(MenuScene, MedicineFollowsTheModel) {
   struct Case {
     const char* what;
     Medicine m;
@@ -303,7 +303,7 @@ TEST_F(MenuSceneTest, MedicineFollowsTheModel) {
   }
 }
 
-TEST_F(MenuSceneTest, WholePartyMedicineCoversTheListAndHealsEveryone) {
+TEST_F(MenuScene, WholePartyMedicineCoversTheListAndHealsEveryone) {
   MakeParty({1, 2, 3});
   Party().AddItem(kElixir, 1);
   Hurt(kWren, 10, 0);
@@ -325,7 +325,7 @@ TEST_F(MenuSceneTest, WholePartyMedicineCoversTheListAndHealsEveryone) {
   EXPECT_EQ(menu_->ItemWindow.Index, 0);
 }
 
-TEST_F(MenuSceneTest, BooksAndSeeds) {
+TEST_F(MenuScene, BooksAndSeeds) {
   struct Case {
     const char* what;
     int32_t item;
@@ -380,7 +380,7 @@ TEST_F(MenuSceneTest, BooksAndSeeds) {
   }
 }
 
-TEST_F(MenuSceneTest, SkillItemsAreCastByTheStrongestMember) {
+TEST_F(MenuScene, SkillItemsAreCastByTheStrongestMember) {
   MakeParty({1, 2, 3});
   HeroOf(kWren).Level = 5;
   HeroOf(kTam).Level = 9;
@@ -424,7 +424,7 @@ TEST_F(MenuSceneTest, SkillItemsAreCastByTheStrongestMember) {
   EXPECT_EQ(Played().back(), "Buzzer");
 }
 
-TEST_F(MenuSceneTest, SkillsPayWhatTheHeaderShows) {
+TEST_F(MenuScene, SkillsPayWhatTheHeaderShows) {
   struct Case {
     const char* what;
     int32_t skill;
@@ -456,7 +456,7 @@ TEST_F(MenuSceneTest, SkillsPayWhatTheHeaderShows) {
   }
 }
 
-TEST_F(MenuSceneTest, FieldSkillsCheckTheirTargetBeforeAnythingIsPaid) {
+TEST_F(MenuScene, FieldSkillsCheckTheirTargetBeforeAnythingIsPaid) {
   game_.WriteFile("Map0005.Imu", test::HeaderOnlyMapBytes());
   game_.WriteFile("Map0007.Imu", test::HeaderOnlyMapBytes());
   // An item casting the teleport skill with no destination: refused, nothing used.
@@ -507,7 +507,7 @@ TEST_F(MenuSceneTest, FieldSkillsCheckTheirTargetBeforeAnythingIsPaid) {
 
 // ---- the equipment preview
 
-TEST_F(MenuSceneTest, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
+TEST_F(MenuScene, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
   struct Case {
     const char* what;
     std::function<void()> leave;
@@ -541,7 +541,7 @@ TEST_F(MenuSceneTest, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
   }
 }
 
-TEST_F(MenuSceneTest, EquipmentIsRefusedWhenFixedCursedOrLocked) {
+TEST_F(MenuScene, EquipmentIsRefusedWhenFixedCursedOrLocked) {
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -573,7 +573,7 @@ TEST_F(MenuSceneTest, EquipmentIsRefusedWhenFixedCursedOrLocked) {
   }
 }
 
-TEST_F(MenuSceneTest, EquippingAndPreviewColours) {
+TEST_F(MenuScene, EquippingAndPreviewColours) {
   MakeParty({1, 2});
   HeroOf(kWren).Equipment = {kSword, kShield, 0, 0, 0};
   Party().AddItem(kAxe, 1);
@@ -598,7 +598,7 @@ TEST_F(MenuSceneTest, EquippingAndPreviewColours) {
   EXPECT_EQ(menu_->SubState, TLcfMenuScene::msMain);
 }
 
-TEST_F(MenuSceneTest, QuitAsksThenResets) {
+TEST_F(MenuScene, QuitAsksThenResets) {
   MakeParty({1});
   Open();
   Script(Join({Command(kQuit), {kDown, kDecision}}));

@@ -45,9 +45,9 @@ struct Text {
   std::string text;
 };
 
-class MenuWindowsTest : public test::MenuTest {
+class MenuWindows : public test::MenuTest {
 protected:
-  MenuWindowsTest() {
+  MenuWindows() {
     game_.WriteFile("FaceSet/Faces.png", FacePicture());
     for (int32_t id = 1; id <= 4; ++id) {
       DataBase().LcfPlayer.Find(id)->FaceName = "Faces";
@@ -74,7 +74,7 @@ protected:
   }
 };
 
-TEST_F(MenuWindowsTest, PartyListShowsEveryMemberInItsPlace) {
+TEST_F(MenuWindows, PartyListShowsEveryMemberInItsPlace) {
   MakeParty({1, 2});
   TLcfgPlayerItem& tam = HeroOf(kTam);
   tam.Level = 3;
@@ -116,7 +116,7 @@ TEST_F(MenuWindowsTest, PartyListShowsEveryMemberInItsPlace) {
   ExpectPicture("main_menu", 0x6ad579f3);
 }
 
-TEST_F(MenuWindowsTest, TargetListAndItsHeaders) {
+TEST_F(MenuWindows, TargetListAndItsHeaders) {
   MakeParty({1, 2, 3});
   HeroOf(kTam).Hp = 20;
   Party().AddItem(kElixir, 7);
@@ -144,7 +144,7 @@ TEST_F(MenuWindowsTest, TargetListAndItsHeaders) {
   ExpectPicture("item_target_whole_list", 0x97dee952);
 }
 
-TEST_F(MenuWindowsTest, QuitWindowWidthFollowsTheLongestText) {
+TEST_F(MenuWindows, QuitWindowWidthFollowsTheLongestText) {
   struct Case {
     std::string question, yes, no;
     int32_t questionX, questionWidth, choiceX, choiceWidth;
@@ -170,7 +170,7 @@ TEST_F(MenuWindowsTest, QuitWindowWidthFollowsTheLongestText) {
   }
 }
 
-TEST_F(MenuWindowsTest, EquipmentScreen) {
+TEST_F(MenuWindows, EquipmentScreen) {
   MakeParty({2, 1});
   HeroOf(kTam).Equipment = {kSword, kSword, 0, 0, kRing};
   Party().AddItem(kSword, 3);
@@ -206,7 +206,7 @@ TEST_F(MenuWindowsTest, EquipmentScreen) {
   ExpectPicture("equipment_preview", 0x4442eef1);
 }
 
-TEST_F(MenuWindowsTest, StatusScreen) {
+TEST_F(MenuWindows, StatusScreen) {
   MakeParty({1, 2});
   TLcfJobItem& job = *DataBase().LcfJob.AddNext();
   job.Name = "Ranger";
@@ -249,7 +249,7 @@ TEST_F(MenuWindowsTest, StatusScreen) {
   EXPECT_EQ(menu_->SubState, TLcfMenuScene::msMain);
 }
 
-TEST_F(MenuWindowsTest, CommandListColoursAndTeleportNames) {
+TEST_F(MenuWindows, CommandListColoursAndTeleportNames) {
   MakeParty({1});
   State().SaveAllowed = 0;
   State().Chunk140Flag = 1;
