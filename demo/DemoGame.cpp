@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "demo/DemoVillage.h"
+#include "demo/DemoMenu.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -201,6 +202,7 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   start.AirshipY = kAirshipY;
   // A new game starts in the village.
   WriteVillageContent(game);
+  AddMenuDemo(game, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();

@@ -4,6 +4,7 @@
 #include "scenes/LS_Debug.h"
 #include "scenes/LS_Field.h"
 #include "scenes/LS_GameOver.h"
+#include "scenes/LS_Menu.h"
 #include "scenes/LS_Name.h"
 #include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Shop.h"
@@ -26,6 +27,7 @@ const TSceneFactories& GameSceneFactories() {
     TSceneFactories made{};
     made[ssField] = Make<TLcfFieldScene>;
     made[ssBattle] = Make<TLcfBattleScene>;
+    made[ssMenu] = Make<TLcfMenuScene>;
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
     made[ssSaveFile] = Make<TLcfSaveFileScene>;
