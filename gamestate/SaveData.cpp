@@ -459,10 +459,11 @@ bool TLcfgSaveData::LoadSlot(int32_t slot) {
 bool TLcfgSaveData::LoadSlotHeader(int32_t slot) {
   LcfgSaveHeader->Initialize();
   HeaderOnly = 1;
-  const std::string path = SaveFileName(slot);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
   try {
+    // Without a home folder there is no save folder either: the slot shows empty.
+    const std::string path = SaveFileName(slot);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     LoadFile(path);
     return true;
   } catch (const std::exception&) {

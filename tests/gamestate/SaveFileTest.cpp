@@ -201,6 +201,27 @@ TEST_F(SaveFileTest, ARichStateReadsBackAndWritesTheSameBytes) {
   EXPECT_EQ(save.LcfgPartyInfo->MemberCount, 2);
 }
 
+// The screen's animation is bound to its target once the whole save has loaded: the map's events
+// come after the screen in the file.
+TEST_F(SaveFileTest, AnAnimationPlayingOnAnEventPlaysOnAfterALoadAndOneWithoutItsEventEnds) {
+  TLcfgScreen& screen = *Save().LcfgScreen;
+  for (const bool eventKept : {true, false}) {
+    SCOPED_TRACE(eventKept);
+    driver_.Enter(1, 4, 6);
+    screen.ShowAnimation(1, false, false, 2);
+    driver_.RunFrames(2);
+    ASSERT_EQ(screen.AnimationPlaying, 1);
+    // Event 9 is not on the map.
+    if (!eventKept) screen.AnimationTargetId = 9;
+    const std::vector<uint8_t> file = Written();
+    Save().Reset();
+    driver_.Enter(2, 1, 1);
+    Read(file);
+    EXPECT_EQ(screen.AnimationPlaying, eventKept ? 1 : 0);
+    EXPECT_EQ(screen.AnimationTarget() != nullptr, eventKept);
+  }
+}
+
 // Files laid out otherwise than the writer does. Each case builds its file from the rich state's
 // chunks; the state before the read is a new game on map 2.
 TEST_F(SaveFileTest, FilesLaidOutOtherwiseLoadOrAreRefusedWhole) {

@@ -25,6 +25,10 @@ void AddSaveGame(TGameFolderWriter& game) {
     hero.FaceName = "Faces" + std::to_string(id);
     hero.FaceIndex = id + 2;
   }
+  game.AddFile("Battle/Burst.png", SolidPicture(480, 480, 1));
+  TLcfAnimationItem& burst = *game.Database.LcfAnimation.GetOrCreate(1);
+  burst.Graphic = "Burst";
+  for (int32_t frame = 1; frame <= 30; ++frame) burst.Frames.GetOrCreate(frame)->Cells.GetOrCreate(1)->Zoom = 50;
   game.Database.LcfSystem.Party = {1};
   game.Database.LcfSystem.PartyCount = 1;
 }

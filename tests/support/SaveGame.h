@@ -1,7 +1,8 @@
 #pragma once
 // A game for save files, shared by the save tests, the fuzz target and the benchmark: map 1 (30 x 20,
 // two events), map 2 (20 x 15), the picture "Moon", heroes 1-5 named Alex, Brianna, Cid, Dora and
-// Eli with the faces "Faces<id>" at cell id + 2, hero 1 alone in the starting party.
+// Eli with the faces "Faces<id>" at cell id + 2, hero 1 alone in the starting party, battle animation 1
+// ("Burst", 30 frames).
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/MapFrameDriver.h"
 
