@@ -249,6 +249,9 @@ TEST_F(SaveFileTest, FilesLaidOutOtherwiseLoadOrAreRefusedWhole) {
     other.SetSwitch(12, 0);
     twice.insert(twice.begin(), TChunk{101, test::Saved(other)});
   }
+  // Every body is read, the one a later copy replaces too.
+  std::vector<TChunk> damagedTwice = chunks;
+  damagedTwice.insert(damagedTwice.begin(), TChunk{109, {0x01, 0x05, 0x01}});
   std::vector<TChunk> headerLast = without({100});
   headerLast.push_back(chunks[0]);
 
@@ -280,6 +283,7 @@ TEST_F(SaveFileTest, FilesLaidOutOtherwiseLoadOrAreRefusedWhole) {
          EXPECT_EQ(save.LcfgPartyInfo->MemberCount, 1);
        }},
       {"no party", Join(without({104})), kRefused, nullptr},
+      {"a damaged copy before a good one", Join(damagedTwice), kRefused, nullptr},
       {"only the header", Join({chunks[0]}), kRefused, nullptr},
       {"a body that reads past its length", Join(chunks, 101, static_cast<int32_t>(chunks[1].Body.size()) - 3),
        kRefused, nullptr},
