@@ -20,6 +20,7 @@
 #include "gamestate/SaveData.h"
 #include "graphics/LumenPng.h"
 #include "platform/VirtualKeys.h"
+#include "scenes/GameMessageWindow.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Field.h"
 #include "tests/support/BoardPixels.h"
@@ -83,16 +84,20 @@ public:
     if (step_) step_(*this);
     TLcfFieldScene::Update();
     --depth_;
+    if (ForcedDraw()) ForcedFrames.push_back(Frames);
   }
 
   TLcfgSaveData& Save() { return *services_.SaveData; }
   TLcfgParty& Party() { return *Save().LcfgParty; }
   TLcfgSystem& System() { return services_.System; }
   TLumenBoard& Board() { return services_.Game.GameDraw.Board; }
+  TLcfMessageWindow* Box() { return dynamic_cast<TLcfMessageWindow*>(Save().Hooks.MessageWindow); }
 
   int32_t Frames = 0;
   // 2 once an update ran inside another.
   int32_t MaxDepth = 0;
+  // The frames whose update asked for the draw under lag.
+  std::vector<int32_t> ForcedFrames;
 
 private:
   std::function<void(TProbeField&)>& step_;
@@ -163,6 +168,11 @@ protected:
     scenes[ssField] = [this](TSceneServices& services) { return std::make_unique<TProbeField>(services, step_); };
     run_->Scenes = scenes;
     if (random_) run_->Random = random_;
+    // For a look at the frames: KESTREL_DUMP_FRAMES=<folder> writes every presented frame there.
+    if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
+      run_->Window.DumpFolder = fs::path(folder) / testing::UnitTest::GetInstance()->current_test_info()->name();
+      run_->Window.DumpAll = true;
+    }
     run_->CloseAt(waits);
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_->Run(), 0);
@@ -553,6 +563,44 @@ TEST_F(FieldSceneTest, GameOverFromACommandWhileTheBoxClosesLetsTheMapGoOn) {
   // The map ran its frames inside the command while the box closed.
   EXPECT_EQ(maxDepth, 2);
   EXPECT_GE(framesAtGameOver - framesAtPress, 8);
+}
+
+TEST_F(FieldSceneTest, TheFrameBeforeTheBoxIsGoneIsDrawnEvenUnderLag) {
+  TLcfEventItem& event = *game_.Map(1).Events.GetOrCreate(1);
+  event.X = 10;
+  event.Y = 10;
+  TLcfEventPageItem& greeting = *event.Pages.GetOrCreate(1);
+  greeting.Trigger = 3;
+  test::SetScript(greeting, "ShowMessage \"Hello\"\nControlSwitches 0 5 5 0\n");
+  // Once switch 5 is on, a page that does nothing.
+  event.Pages.GetOrCreate(2)->Condition.Flags = TLcfEventCondition::kSwitchA;
+  event.Pages.GetOrCreate(2)->Condition.SwitchA = 5;
+  int32_t pressedAt = -1;
+  std::vector<int32_t> closingSteps;
+  std::vector<int32_t> forced;
+  uint8_t switch5 = 0;
+  step_ = [&](TProbeField& field) {
+    TLcfMessageWindow& box = *field.Box();
+    if (field.Frames == 30) {
+      ASSERT_TRUE(box.IsVisible());
+      run_->Press(run_->Waits + 1, VK_RETURN);
+      pressedAt = field.Frames;
+    }
+    if (pressedAt > 0) closingSteps.push_back(box.IsVisible() ? box.CloseStep : -1);
+    if (field.Frames == 50) {
+      forced = field.ForcedFrames;
+      switch5 = field.System().GetSwitch(5);
+      Close(field);
+    }
+  };
+  Run(5, 5, 300);
+  // Closing steps seen before each update from the press on: one update ends with step 7.
+  ASSERT_EQ(forced.size(), 1u);
+  const size_t at = static_cast<size_t>(forced[0] - pressedAt + 1);
+  ASSERT_LT(at, closingSteps.size());
+  EXPECT_EQ(closingSteps[at], 7);
+  EXPECT_EQ(closingSteps.back(), -1);
+  EXPECT_EQ(switch5, 1);
 }
 
 }  // namespace
