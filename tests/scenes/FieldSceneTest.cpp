@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,9 @@ protected:
   }
 
   // Runs the game with the party started on (x, y) of map 1; step runs before each field update.
-  // The run ends at waits, or when the step closes it.
-  void Run(int32_t x, int32_t y, int64_t waits, std::vector<std::string> words = {"", "", "Window"}) {
+  // The run ends at waits, or when the step closes it; unless failing, without an error.
+  void Run(int32_t x, int32_t y, int64_t waits, std::vector<std::string> words = {"", "", "Window"},
+           bool failing = false) {
     game_.Write();
     run_ = std::make_unique<TKestrelHarness>(game_.Folder() / "Kestrel", std::move(words));
     TSceneFactories scenes = GameSceneFactories();
@@ -175,9 +177,11 @@ protected:
     }
     run_->CloseAt(waits);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run_->Run(), 0);
+    EXPECT_EQ(run_->Run(), failing ? 1 : 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(run_->Messages.Shown.empty());
+    if (!failing) {
+      EXPECT_TRUE(run_->Messages.Shown.empty());
+    }
   }
   void Close(TProbeField&) { run_->Application.QueueClose(); }
 
@@ -514,6 +518,21 @@ TEST_F(FieldSceneTest, BattleStartKeepsTheCallersConditionAndDrawsOnlyForTheTerr
   }
 }
 
+TEST_F(FieldSceneTest, ABattleOnATerrainThatDoesNotExistIsReported) {
+  step_ = [&](TProbeField& field) {
+    if (field.Frames != 3) return;
+    field.System().SetBattleStartEraseTransition(ttInstant);
+    TBattleSetup setup;
+    setup.TroopId = 1;
+    setup.TerrainId = 9;
+    field.Save().Hooks.SetupBattle(setup);
+    field.Save().Hooks.StartBattle();
+  };
+  Run(5, 5, 300, {"", "", "Window"}, true);
+  ASSERT_EQ(run_->Messages.Shown.size(), 1u);
+  EXPECT_EQ(run_->Messages.Shown[0].Text, "Event script referenced terrain that does not exist.");
+}
+
 TEST_F(FieldSceneTest, GameOverFromACommandWhileTheBoxClosesLetsTheMapGoOn) {
   TLcfEventPageItem& page = AddEvent(1, 1, 10, 10);
   page.Trigger = 3;
@@ -601,6 +620,46 @@ TEST_F(FieldSceneTest, TheFrameBeforeTheBoxIsGoneIsDrawnEvenUnderLag) {
   EXPECT_EQ(closingSteps[at], 7);
   EXPECT_EQ(closingSteps.back(), -1);
   EXPECT_EQ(switch5, 1);
+}
+
+TEST(FieldSoakTest, TheDemoMeadowUnderSeededKeysKeepsThePartyOnTheMap) {
+  test::TempDir dir;
+  fs::copy(KESTREL_DEMO_DIR, dir / "Game", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  TKestrelHarness run(dir / "Game" / "Kestrel", {"", "", "Window"});
+  TSceneFactories scenes = GameSceneFactories();
+  scenes[ssTitle] = [](TSceneServices& services) { return std::make_unique<TStartScene>(services, 1, 10, 7); };
+  run.Scenes = scenes;
+  // The arrows and the decision key only: the menu key would leave for a scene not built yet.
+  const int keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_RETURN};
+  SeededRandom random(4711);
+  int64_t frames = 6000;
+  if (const char* more = std::getenv("KESTREL_SOAK_FRAMES")) frames = std::max<int64_t>(frames, std::atoll(more));
+  for (int64_t wait = 30; wait < frames;) {
+    const int64_t held = 1 + random.Random(24);
+    run.Press(wait, keys[random.Random(5)], held);
+    wait += held + random.Random(6);
+  }
+  int64_t fieldWaits = 0;
+  std::set<int32_t> squares;
+  run.OnWait = [&](int64_t) {
+    if (!run.Game || !run.Game->SaveData) return;
+    TLcfgSaveData& save = *run.Game->SaveData;
+    const uint8_t scene = save.LcfgSystem->SceneState;
+    ASSERT_TRUE(scene == ssField || scene == ssTitle) << int{scene};
+    if (scene != ssField) return;
+    ++fieldWaits;
+    const TLcfgParty& party = *save.LcfgParty;
+    ASSERT_TRUE(save.LcfgMap->IsInside(party.X(), party.Y())) << party.X() << "," << party.Y();
+    squares.insert(party.X() * 1000 + party.Y());
+  };
+  run.CloseAt(frames);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.Run(), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_TRUE(run.Messages.Shown.empty());
+  EXPECT_GT(fieldWaits, frames - 100);
+  EXPECT_GT(squares.size(), 30u) << "the party walked about";
 }
 
 }  // namespace
