@@ -262,6 +262,57 @@ TEST_F(FieldSceneTest, CharactersOfTheThreeLayersAndTheTilesAboveThem) {
   }
 }
 
+TEST_F(FieldSceneTest, TimersStandAboveUnlessTheBoxIsAtTheTopAndTheFrameGoesOverAll) {
+  // A red system picture: the timer digits and the box are red blocks; the frame picture is blue.
+  game_.AddFile("System/System.png", Picture(160, 80, kRed));
+  game_.AddFile("Frame/Frame.png", Picture(320, 240, kBlue));
+  game_.Database.LcfSystem.SystemGraphic = "System";
+  game_.Database.LcfSystem.FramePicture = "Frame";
+  const uint16_t red = Rgb565(255, 0, 0), white = Rgb565(255, 255, 255), blue = Rgb565(0, 0, 255);
+  struct Case {
+    const char* name;
+    int32_t boxPosition;  // -1 no box
+    bool frame;
+    std::vector<std::pair<TPoint, uint16_t>> pixels;
+  };
+  const Case cases[] = {
+      {"no box: timers at the top", -1, false, {{{8, 10}, red}, {{280, 10}, red}, {{8, 228}, white}, {{150, 10}, white}}},
+      {"box at the top: timers at the bottom", 0, false, {{{8, 228}, red}, {{280, 228}, red}, {{8, 100}, white}}},
+      {"box in the middle: timers at the top", 1, false, {{{8, 10}, red}, {{8, 228}, white}}},
+      {"box at the bottom: timers at the top", 2, false, {{{8, 10}, red}, {{150, 10}, white}}},
+      {"the frame picture over everything", -1, true, {{{8, 10}, blue}, {{160, 120}, blue}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_.Database.LcfSystem.ShowFrame = c.frame ? 1 : 0;
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames == 3) {
+        TLcfgPartyInfo& party = *field.Save().LcfgPartyInfo;
+        party.Timer1Visible = 1;
+        party.Timer1Frames = 600;
+        party.Timer2Visible = 1;
+        party.Timer2Frames = 1200;
+        if (c.boxPosition >= 0) {
+          field.System().MessagePosition = c.boxPosition;
+          field.System().MessageAutoMove = 0;
+          field.Box()->SetupMessage();
+          field.Box()->AddLine("");
+        }
+      }
+      if (field.Frames == 20) {
+        for (const auto& [at, colour] : c.pixels) {
+          EXPECT_EQ(BoardPixel(field.Board(), at.X, at.Y), colour) << at.X << "," << at.Y;
+        }
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
 TEST_F(FieldSceneTest, TeleportTransitionsFollowTheScreenAndTheTarget) {
   struct Case {
     const char* name;
