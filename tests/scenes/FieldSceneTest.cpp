@@ -45,9 +45,11 @@ constexpr uint8_t kBlue = 3;
 // A floor tile, and one whose passage flags draw it above the characters.
 constexpr int32_t kFloor = kFirstLowerTile;
 constexpr int32_t kRoof = kFirstLowerTile + 1;
+// A lower tile with no ink: the panorama shows through.
+constexpr int32_t kGlass = kFirstLowerTile + 2;
 
 // An 8-bit picture filled with one index; index 1 white, 2 red, 3 blue. A tile set keeps its empty
-// upper tile (at 288, 128) see-through.
+// upper tile (at 288, 128) and the glass tile (at 224, 0) see-through.
 std::vector<uint8_t> Picture(int32_t width, int32_t height, uint8_t index, bool tileSet = false) {
   TBitmap bitmap;
   bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
@@ -57,6 +59,7 @@ std::vector<uint8_t> Picture(int32_t width, int32_t height, uint8_t index, bool 
   for (int32_t y = 0; y < height; ++y) std::fill_n(bitmap.ScanLine(y), width, index);
   if (tileSet) {
     for (int32_t y = 128; y < 144; ++y) std::fill_n(bitmap.ScanLine(y) + 288, 16, 0);
+    for (int32_t y = 0; y < 16; ++y) std::fill_n(bitmap.ScanLine(y) + 224, 16, 0);
   }
   TMemoryStream out;
   WritePngImage(bitmap, out);
@@ -304,6 +307,38 @@ TEST_F(FieldSceneTest, TimersStandAboveUnlessTheBoxIsAtTheTopAndTheFrameGoesOver
         for (const auto& [at, colour] : c.pixels) {
           EXPECT_EQ(BoardPixel(field.Board(), at.X, at.Y), colour) << at.X << "," << at.Y;
         }
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, ThePanoramaShowsUnderSeeThroughTilesAndTakesTheScreenTone) {
+  game_.AddFile("Panorama/Sky.png", Picture(320, 240, kBlue));
+  TLcfMap& map = game_.Map(1);
+  map.UsesPanorama = 1;
+  map.PanoramaName = "Sky";
+  map.LowerLayer.SetTile(3, 3, kGlass);
+  struct Case {
+    const char* name;
+    int32_t tone;  // red, green and blue of the screen tone
+    uint16_t floor, glass;
+  };
+  const Case cases[] = {
+      {"neutral tone", 100, Rgb565(255, 255, 255), Rgb565(0, 0, 255)},
+      {"tone 0: tiles and panorama dark", 0, Rgb565(0, 0, 0), Rgb565(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames == 3) field.Save().LcfgScreen->StartTone(c.tone, c.tone, c.tone, 100, 0);
+      if (field.Frames == 5) {
+        EXPECT_EQ(BoardPixel(field.Board(), 3 * 16 + 8, 3 * 16 + 8), c.glass);
+        EXPECT_EQ(BoardPixel(field.Board(), 2 * 16 + 8, 3 * 16 + 8), c.floor);
         checked = true;
         Close(field);
       }
