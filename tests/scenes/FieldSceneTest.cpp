@@ -348,6 +348,59 @@ TEST_F(FieldSceneTest, ThePanoramaShowsUnderSeeThroughTilesAndTakesTheScreenTone
   }
 }
 
+TEST_F(FieldSceneTest, TheCameraFollowsTheScrollToThePixelAndShakes) {
+  // Map 1 of 40 x 30 with the glass tile (the blue panorama under it) on (12, 9).
+  game_.AddFile("Panorama/Sky.png", Picture(320, 240, kBlue));
+  TLcfMap& map = game_.Map(1);
+  map.Width = 40;
+  map.Height = 30;
+  map.LowerLayer.Resize(40, 30);
+  map.UpperLayer.Resize(40, 30);
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 40; ++x) map.LowerLayer.SetTile(x, y, kFloor);
+  }
+  map.LowerLayer.SetTile(12, 9, kGlass);
+  map.UsesPanorama = 1;
+  map.PanoramaName = "Sky";
+  struct Case {
+    int32_t scrollX, scrollY;  // 1/16 pixel
+    bool shake;
+  };
+  const Case cases[] = {{1360, 0, false}, {1365, 1000, false}, {16 * 70 + 9, 16 * 33, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scrollX << "," << c.scrollY << (c.shake ? " shaking" : ""));
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      TLcfgMap& state = *field.Save().LcfgMap;
+      TLcfgScreen& screen = *field.Save().LcfgScreen;
+      if (field.Frames == 3) {
+        state.SetScrollX(c.scrollX);
+        state.SetScrollY(c.scrollY);
+        if (c.shake) screen.StartShake(9, 9, 600, 0);
+      }
+      if (field.Frames == 8) {
+        ASSERT_EQ(state.ScrollX, c.scrollX);
+        ASSERT_EQ(state.ScrollY, c.scrollY);
+        EXPECT_EQ(screen.ShakeX != 0, c.shake);
+        // Scroll in 1/16 pixel, shake in pixels.
+        const int32_t left = 16 * 12 - (c.scrollX - 16 * screen.ShakeX) / 16;
+        const int32_t top = 16 * 9 - (c.scrollY - 16 * screen.ShakeY) / 16;
+        const uint16_t blue = Rgb565(0, 0, 255), white = Rgb565(255, 255, 255);
+        EXPECT_EQ(BoardPixel(field.Board(), left, top), blue);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 15, top + 15), blue);
+        EXPECT_EQ(BoardPixel(field.Board(), left - 1, top + 8), white);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 16, top + 8), white);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 8, top - 1), white);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 8, top + 16), white);
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(20, 15, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
 TEST_F(FieldSceneTest, TeleportTransitionsFollowTheScreenAndTheTarget) {
   struct Case {
     const char* name;
