@@ -18,6 +18,7 @@
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Screen.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/SaveData.h"
 #include "graphics/LumenPng.h"
 #include "platform/VirtualKeys.h"
@@ -397,6 +398,41 @@ TEST_F(FieldSceneTest, TheCameraFollowsTheScrollToThePixelAndShakes) {
       }
     };
     Run(20, 15, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, AFlyingAirshipIsDrawnOverTheEventsAboveTheParty) {
+  game_.Database.LcfSystem.AirshipSprite = "Blue";
+  TLcfEventPageItem& page = AddEvent(1, 1, 8, 5);
+  page.Priority = 2;
+  page.SpriteName = "Red";
+  const uint16_t blue = Rgb565(0, 0, 255), red = Rgb565(255, 0, 0), white = Rgb565(255, 255, 255);
+  struct Case {
+    bool flying;
+    uint16_t overlap, aboveEvent;  // where the lifted sprite meets the event's, and above the event
+  };
+  const Case cases[] = {{true, blue, blue}, {false, red, white}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flying ? "flying" : "landed");
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      TLcfgShip& airship = *field.Save().LcfgAirship;
+      if (field.Frames == 3) {
+        airship.MapId = 1;
+        airship.SetPosition(8, 5);
+        airship.Flying = c.flying ? 1 : 0;
+      }
+      if (field.Frames == 5) {
+        ASSERT_FALSE(airship.SpriteName.empty());
+        // The event covers rows 64-95 of its square's column; flying lifts the airship 16 pixels.
+        EXPECT_EQ(BoardPixel(field.Board(), 136, 70), c.overlap);
+        EXPECT_EQ(BoardPixel(field.Board(), 136, 55), c.aboveEvent);
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 200);
     EXPECT_TRUE(checked);
   }
 }
