@@ -693,6 +693,49 @@ TEST_F(FieldSceneTest, BattleStartKeepsTheCallersConditionAndDrawsOnlyForTheTerr
   }
 }
 
+TEST_F(FieldSceneTest, BattleStartRemembersTheMusicFlashesAndSkipsTheMapShowAfterABlackScreen) {
+  game_.Database.LcfSystem.BattleStartSound.Name = "Clash";
+  game_.Database.LcfSystem.BattleMusic.Name = "Fight";
+  struct Case {
+    bool black;
+    int64_t waits;  // one frame, and the two flashes (20 frames) unless black
+  };
+  for (const Case& c : {Case{false, 21}, Case{true, 1}}) {
+    SCOPED_TRACE(c.black ? "black" : "shown");
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames != 3) return;
+      TLcfgSystem& system = field.System();
+      system.SetBattleStartEraseTransition(ttInstant);
+      TLcfMusic theme;
+      theme.Name = "Theme";
+      system.PlayMusic(theme, false);
+      system.FaceName = "Wren";
+      if (c.black) field.Board().Brightness = 0;
+      field.Save().Hooks.SetupBattle(TBattleSetup{});
+      const size_t calls = run_->SoundLog.size();
+      const int64_t before = run_->Waits;
+      field.Save().Hooks.StartBattle();
+      EXPECT_EQ(run_->Waits - before, c.waits);
+      EXPECT_EQ(field.Save().Hooks.LastBattleSetup().SkipMapShow, c.black);
+      EXPECT_EQ(system.BattleReturnMusic.Name, "Theme");
+      EXPECT_EQ(system.CurrentMusic.Name, "Fight");
+      EXPECT_TRUE(system.FaceName.empty());
+      const std::vector<std::string> log(run_->SoundLog.begin() + static_cast<ptrdiff_t>(calls), run_->SoundLog.end());
+      ASSERT_GE(log.size(), 3u);
+      EXPECT_EQ(log[0], "CantorStopSound()");
+      EXPECT_NE(log[1].find("CantorPlaySoundEx("), std::string::npos);
+      EXPECT_NE(log[1].find("Clash"), std::string::npos);
+      EXPECT_NE(log[2].find("CantorPlayMusic("), std::string::npos);
+      EXPECT_NE(log[2].find("Fight"), std::string::npos);
+      checked = true;
+      Close(field);
+    };
+    Run(5, 5, 300);
+    EXPECT_TRUE(checked);
+  }
+}
+
 TEST_F(FieldSceneTest, ABattleOnATerrainThatDoesNotExistIsReported) {
   step_ = [&](TProbeField& field) {
     if (field.Frames != 3) return;
