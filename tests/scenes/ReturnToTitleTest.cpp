@@ -61,7 +61,8 @@ TEST(SceneCommands, ReturnToTitleFromAMapScriptRestartsTheGameWithoutScripts) {
       ++fields;
       TLcfgScripter& scripter = *s.SaveData->LcfgScripter;
       if (!scripter.IsRunning()) {
-        scripter.PushFrame(test::ScriptText("ControlVariables 0 1 1 0 0 5\nReturnToTitle\nControlVariables 0 2 2 0 0 5"), 0);
+        scripter.PushFrame(
+            test::ScriptText("ControlVariables 0 1 1 0 0 5\nReturnToTitle\nControlVariables 0 2 2 0 0 5"), 0);
         soundsAtScript = run.SoundLog.size();
       }
       scripter.Update();
