@@ -201,7 +201,7 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   start.AirshipX = kAirshipX;
   start.AirshipY = kAirshipY;
   // A new game starts in the village.
-  WriteVillageContent(game);
+  WriteVillageContent(game, kMeadowId);
   AddMenuDemo(game, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
