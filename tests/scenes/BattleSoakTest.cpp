@@ -22,6 +22,12 @@ namespace {
 
 constexpr int64_t kMaxBattleFrames = 30000;
 
+// KESTREL_SOAK_FIRST: the first seed (1 by default), to share a long soak between processes.
+uint32_t FirstSeed() {
+  const char* text = std::getenv("KESTREL_SOAK_FIRST");
+  return text ? static_cast<uint32_t>(std::max(1, std::atoi(text))) : 1u;
+}
+
 int32_t SoakBattles() {
   const char* text = std::getenv("KESTREL_SOAK_BATTLES");
   return text ? std::max(1, std::atoi(text)) : 200;
@@ -58,7 +64,7 @@ TEST(BattleSoak, GeneratedBattlesWithRandomKeysAllEndWithinRange) {
   int64_t frames = 0;
   int64_t actions = 0;
   for (int32_t n = 0; n < battles; ++n) {
-    const uint32_t seed = static_cast<uint32_t>(n + 1);
+    const uint32_t seed = FirstSeed() + static_cast<uint32_t>(n);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     test::TempDir dir;
     test::TBattleGameShape shape;
