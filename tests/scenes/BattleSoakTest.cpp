@@ -70,7 +70,7 @@ TEST(BattleSoak, GeneratedBattlesWithRandomKeysAllEndWithinRange) {
     test::TBattleGameShape shape;
     shape.Seed = seed;
     shape.Auto = seed % 2 == 0;
-    shape.Timer = seed % 4 == 1;
+    shape.Timer = seed % 4 < 2;
     test::WriteBattleGame(dir.Path() / "Game", shape);
     SeededRandom random(seed);
     test::TKestrelHarness run(dir.Path() / "Game" / "Kestrel", test::BattleTestWords(static_cast<int32_t>(seed % 5)));
@@ -82,8 +82,32 @@ TEST(BattleSoak, GeneratedBattlesWithRandomKeysAllEndWithinRange) {
       if (!fault.empty() || !run.Game || !run.Game->SaveData) return;
       auto* scene = dynamic_cast<TLcfBattleScene*>(run.Game->SceneOf(ssBattle));
       if (!scene) return;
-      if (!scene->OnTrace) scene->OnTrace = [&](const TBattleTraceEntry& e) { actions += e.What == "act"; };
+      if (!scene->OnTrace) {
+        scene->OnTrace = [&](const TBattleTraceEntry& e) {
+          actions += e.What == "act";
+          if (std::getenv("KESTREL_SOAK_DEBUG")) {
+            std::printf("w%lld %s%d %s %s%d %d\n", (long long)run.Waits, e.Hero ? "h" : "e", e.Actor, e.What.c_str(),
+                        e.Target ? "h" : "e", e.TargetActor, e.Amount);
+          }
+        };
+      }
       fault = CheckFrame(*scene, *run.Game->SaveData);
+      if (std::getenv("KESTREL_SOAK_DEBUG") && run.Waits % 1000 == 0) {
+        const TLcfgSaveData& save = *run.Game->SaveData;
+        std::printf("w%lld phase %d end %d pend %d/%d queue %zu order %d %d %d %d events %d run %d layout %d started %d\n",
+                    (long long)run.Waits, scene->Phase, scene->EndStateValue, scene->DefeatPending, scene->VictoryPending,
+                    scene->ActionQueue.size(), scene->CommandOrder[0], scene->CommandOrder[1], scene->CommandOrder[2],
+                    scene->CommandOrder[3], scene->EventsEnabled, (int)save.LcfgBattleScripter->IsRunning(), scene->Layout(), scene->Started);
+        for (int32_t i = 0; i < save.LcfgPartyInfo->MemberCount; ++i) {
+          const TLcfgPlayerItem* h = save.LcfgPlayer->Member(i);
+          std::printf("  hero %d hp %d gauge %d mark %d kind %d motion %d canact %d\n", h->ID, h->Hp, h->ActionGauge, h->WaitingMark, h->Action.Kind, h->MotionState, h->CanAct());
+        }
+        for (int32_t i = 0; i < save.LcfgMonster->Count(); ++i) {
+          const TLcfgMonsterItem* e = save.LcfgMonster->Items(i);
+          std::printf("  enemy %d hp %d present %d gauge %d mark %d kind %d\n", i, e->Hp, e->Present, e->ActionGauge, e->WaitingMark, e->Action.Kind);
+        }
+        if (!scene->ActionQueue.empty()) std::printf("  head hero %d id %d\n", scene->ActionQueue[0]->IsHero(), scene->ActionQueue[0]->ID);
+      }
     };
     EXPECT_EQ(run.Run(), 0);
     ASSERT_FALSE(run.TimedOut) << "the battle of seed " << seed << " ran past " << kMaxBattleFrames << " frames";

@@ -73,8 +73,8 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
     attribute.Rate0 = 200;
     attribute.Rate1 = 150;
     attribute.Rate2 = 100;
-    attribute.Rate3 = i == 0 ? 50 : -50;
-    attribute.Rate4 = i == 0 ? 0 : -100;
+    attribute.Rate3 = 50;
+    attribute.Rate4 = i == 0 ? 0 : -50;
   }
 
   // Conditions: 1 death, 2 poison, 3 sleep, 4 confusion, 5 charm, 6 mirror, 7 blur.
@@ -111,6 +111,7 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
   mirror.ReflectSkills = 1;
   TLcfStatusItem& blur = condition("Blur", 6, 0);
   blur.AvoidAttacks = draw.Below(2);
+  blur.Field21 = 0;
   blur.Field22 = 80;
 
   // Skills of every kind.
@@ -147,13 +148,13 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
   weaken.Field45 = 1;
   Flags(weaken.AttribFlags, weaken.AttribFlagCount, {1, 2});
   TLcfSkillItem& venom = skill("Venom", 0, 0);
-  Flags(venom.ConditionFlags, venom.ConditionFlagCount, {2, 3, 4, 5});
+  Flags(venom.ConditionFlags, venom.ConditionFlagCount, {2, 3, 4, 5, 7});
   TLcfSkillItem& raise = skill("Raise", 0, 3);
   Flags(raise.ConditionFlags, raise.ConditionFlagCount, {1});
   TLcfSkillItem& guard = skill("Guard", 0, 2);
   guard.Field34 = 1;
   guard.Field36 = 1;
-  Flags(guard.ConditionFlags, guard.ConditionFlagCount, {6, 7});
+  Flags(guard.ConditionFlags, guard.ConditionFlagCount, {6});
   guard.Field20 = 1;  // inflicts on the user's own side
   TLcfSkillItem& signal = skill("Signal", 3, 0);
   signal.Field13 = 20;
@@ -215,8 +216,8 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
     hero.CriticalChance = draw.Between(5, 30);
     hero.AutoBattle = shape.Auto ? 1 : 0;
     hero.StrongDefense = static_cast<uint8_t>(draw.Below(2));
-    const int32_t stats[6] = {draw.Between(80, 400), draw.Between(10, 60), draw.Between(20, 60),
-                              draw.Between(5, 30),   draw.Between(5, 30),  draw.Between(5, 80)};
+    const int32_t stats[6] = {draw.Between(80, 250), draw.Between(10, 60), draw.Between(40, 90),
+                              draw.Between(5, 30),   draw.Between(5, 30),  draw.Between(20, 50)};
     for (int32_t level = 1; level <= kMaxLevel; ++level) {
       for (int32_t stat = 0; stat < 6; ++stat) {
         hero.StatCurves[static_cast<size_t>(stat * kMaxLevel + level - 1)] = stats[stat];
@@ -245,12 +246,13 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
   for (int32_t i = 0; i < monsterKinds; ++i) {
     TLcfMonsterItem& monster = *db.LcfMonster.AddNext();
     monster.Name = "Monster" + std::to_string(i + 1);
-    monster.MaxHp = draw.Between(20, 250);
-    monster.MaxSp = draw.Between(0, 60);
-    monster.Attack = draw.Between(40, 90);
+    monster.MaxHp = draw.Between(20, 100);
+    monster.MaxSp = draw.Between(20, 60);
+    monster.Attack = draw.Between(80, 140);
     monster.Defense = draw.Between(0, 15);
     monster.Spirit = draw.Between(5, 30);
-    monster.Agility = draw.Between(5, 80);
+    // Agilities close to the heroes': a much quicker party would dodge nearly every blow.
+    monster.Agility = draw.Between(20, 50);
     monster.Field11 = draw.Between(0, 50);
     monster.Field12 = draw.Between(0, 30);
     monster.Field13 = draw.Chance(50) ? potion.ID : 0;
@@ -259,7 +261,7 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
     monster.Field22 = draw.Between(5, 20);
     monster.Field26 = static_cast<uint8_t>(draw.Below(2));
     monster.AttribRankCount = 2;
-    monster.AttribRanks = {static_cast<uint8_t>(draw.Below(5)), static_cast<uint8_t>(draw.Below(5))};
+    monster.AttribRanks = {static_cast<uint8_t>(draw.Below(5)), static_cast<uint8_t>(draw.Below(5) == 0 ? 4 : 2)};
     monster.ConditionRankCount = 5;
     monster.ConditionRanks = {1, static_cast<uint8_t>(draw.Below(5)), static_cast<uint8_t>(draw.Below(5)),
                               static_cast<uint8_t>(draw.Below(5)), static_cast<uint8_t>(draw.Below(5))};
@@ -274,7 +276,9 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
     };
     act(0, 0, 0, 10);
     act(0, static_cast<uint8_t>(draw.Between(1, 6)), 0, draw.Between(1, 6));
-    act(1, 0, draw.Between(1, skillCount), draw.Between(1, 8));
+    // Only skills that hurt the party: a troop that heals itself could hold out for ever.
+    const int32_t hurting[] = {fire.ID, storm.ID, drain.ID, weaken.ID, venom.ID, signal.ID};
+    act(1, 0, hurting[draw.Below(6)], draw.Between(1, 8));
     if (draw.Chance(20)) act(2, 0, 0, 2);
   }
 
