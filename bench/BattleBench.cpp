@@ -32,7 +32,7 @@ struct TBenchBattle {
     shape.Seed = seed;
     shape.Enemies = 8;
     shape.Heroes = 4;
-    shape.Layout = 1;
+    shape.Layout = 0;
     shape.Auto = true;
     test::MakeBattleDatabase(base.fake.DataBase, shape);
     base.fake.Random.Fallback = [this](int32_t range) { return random.Random(range); };
@@ -93,6 +93,7 @@ void BM_AutoBattle(benchmark::State& state) {
     const double seconds = std::chrono::duration<double>(WallClock::now() - from).count();
     state.SetIterationTime(seconds);
     state.counters["frames_per_second"] = static_cast<double>(battle.FramesSoFar()) / seconds;
+    state.counters["frames"] = static_cast<double>(battle.FramesSoFar());
   }
 }
 BENCHMARK(BM_AutoBattle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
