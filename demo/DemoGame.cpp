@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "demo/DemoBattle.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -177,6 +178,7 @@ void WriteCave(TLcfMap& map) {
 void WriteDemoGame(const std::filesystem::path& folder) {
   test::TGameFolderWriter game(folder);
   WriteDataBase(game.Database);
+  AddDemoBattle(game.Database);
   TLcfMap& meadow = game.AddMap(kMeadowId);
   WriteMeadow(meadow);
   AddLake(meadow);
