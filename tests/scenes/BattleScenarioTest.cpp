@@ -247,7 +247,9 @@ TEST_F(BattleScenarioTest, InLayoutOneCancelGoesBackToThePartyCommandsAndTheInit
                          [&](const std::string& call) { return call.find(name) != std::string::npos; });
     };
     EXPECT_EQ(played("Run"), r.escapes);
-    if (!r.escapes) EXPECT_TRUE(played("Buzz"));
+    if (!r.escapes) {
+      EXPECT_TRUE(played("Buzz"));
+    }
     EXPECT_EQ(run.TimedOut, !r.escapes);
   }
 }
