@@ -254,6 +254,19 @@ TEST_F(BattleScenarioTest, InLayoutOneCancelGoesBackToThePartyCommandsAndTheInit
   }
 }
 
+TEST_F(BattleScenarioTest, BadBattleTestWordsAndAMissingTroopEndTheProgramWithTheMessageAndStatus1) {
+  game_.Write();
+  for (const char* troop : {"x", "7", "-1"}) {
+    SCOPED_TRACE(troop);
+    TKestrelHarness run(Folder() / "Kestrel", {"BattleTest", "HideTitle", "Window", troop, "0", "0", "0"});
+    run.MaxWaits = 300;
+    EXPECT_EQ(run.Run(), 1);
+    EXPECT_FALSE(run.TimedOut);
+    ASSERT_EQ(run.Messages.Shown.size(), 1u);
+    EXPECT_EQ(run.Messages.Shown[0].Text, kBattleTestError);
+  }
+}
+
 TEST_F(BattleScenarioTest, TheSameBattleTwiceGivesTheSameTraceAndFrames) {
   game_.Database.LcfMonster.Find(1)->MaxHp = 300;
   game_.Write();
