@@ -174,14 +174,15 @@ void TLcfEquipWindow::EndPreview() {
 }
 
 void TLcfEquipWindow::ShowPreview() {
+  // Whatever raises while the item is tried on, the hero leaves wearing what it wore.
   try {
     Preview->Show(CurrentSlot, CurrentChoice());
+    LastPreviewRow = Index;
+    Stats.DrawPreview();
   } catch (...) {
-    Preview->Restore();
+    EndPreview();
     throw;
   }
-  LastPreviewRow = Index;
-  Stats.DrawPreview();
 }
 
 void TLcfEquipWindow::Update() {

@@ -7,6 +7,7 @@
 
 #include "gamestate/GameMath.h"
 #include "gamestate/LGD_Party.h"
+#include "platform/Exception.h"
 #include "tests/scenes/MenuFixture.h"
 #include "tests/support/GameFolderWriter.h"
 
@@ -519,6 +520,12 @@ TEST_F(MenuScene, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
       {"the scene reset", [this] { this->menu_->Reset(); }},
       {"the window hidden", [this] { this->menu_->EquipWindow.Hide(); }},
       {"the scene destroyed", [this] { this->menu_.reset(); }},
+      {"a lookup that raises",
+       [this] {
+         this->HeroOf(kWren).ClassId = 99;
+         EXPECT_THROW(this->Script({kRight}), Exception);
+         this->HeroOf(kWren).ClassId = -1;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
