@@ -51,7 +51,7 @@ private:
 // The equipment screen: this window is the list of choices for the current slot.
 class TLcfEquipWindow : public TLcfWindow {
 public:
-  // fade runs the scene's fades (a step above 0 fades in, below 0 fades out by its size).
+  // The scene fades out and in around a change of hero.
   TLcfEquipWindow(TSceneServices& services, TLcfgSaveData& save, TLcfScene& scene);
   ~TLcfEquipWindow() override;
 

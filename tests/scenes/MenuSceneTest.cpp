@@ -372,8 +372,12 @@ TEST_F(MenuScene, BooksAndSeeds) {
     Script(UseItem(0, 1));
     EXPECT_EQ(Party().ItemCount(c.item), c.used ? 1 : 2);
     EXPECT_EQ(Played().back(), c.used ? "Gulp" : "Buzzer");
-    if (c.item == kBook && c.used) EXPECT_TRUE(HeroOf(kTam).HasSkill(kHeal));
-    if (c.item == kLostBook) EXPECT_EQ(static_cast<int32_t>(HeroOf(kTam).Skills.size()), skills);
+    if (c.item == kBook && c.used) {
+      EXPECT_TRUE(HeroOf(kTam).HasSkill(kHeal));
+    }
+    if (c.item == kLostBook) {
+      EXPECT_EQ(static_cast<int32_t>(HeroOf(kTam).Skills.size()), skills);
+    }
     if (c.item == kSeed) {
       EXPECT_EQ(HeroOf(kTam).AttackBonus, attack + (c.used ? 3 : 0));
       EXPECT_EQ(HeroOf(kTam).MaxHpBonus, c.used ? 10 : 0);
@@ -576,7 +580,9 @@ TEST_F(MenuScene, EquipmentIsRefusedWhenFixedCursedOrLocked) {
     EXPECT_EQ(Played().back(), "Buzzer");
     EXPECT_FALSE(menu_->EquipWindow.Active);
     EXPECT_FALSE(menu_->EquipWindow.Previewing());
-    if (HeroOf(kWren).LockEquipment != 0) EXPECT_EQ(menu_->EquipWindow.ItemCount, 0);
+    if (HeroOf(kWren).LockEquipment != 0) {
+      EXPECT_EQ(menu_->EquipWindow.ItemCount, 0);
+    }
   }
 }
 
