@@ -36,13 +36,14 @@ struct MenuBench {
     db.LcfSystem.MenuCommands = {1, 2, 3, 4, 5, 6, 7, 8};
     db.LcfSystem.MenuCommandCount = 8;
     TLcfVocabulary& terms = db.LcfVocabulary;
+    const std::string word = "Command";
     for (std::string* term : {&terms.Term106, &terms.Term107, &terms.Term108, &terms.Term110, &terms.Term112,
                               &terms.Term118, &terms.Term119, &terms.Term120, &terms.Term121, &terms.Term122}) {
-      *term = "Command";
+      *term = word;
     }
-    terms.Term128 = "L";
-    terms.Term129 = "HP";
-    terms.Term130 = "SP";
+    terms.Term128 = std::string("L");
+    terms.Term129 = std::string("HP");
+    terms.Term130 = std::string("SP");
     for (int32_t id = 1; id <= 6; ++id) {
       TLcfItemItem& item = *db.LcfItem.AddNext();
       item.Name = "Blade " + std::to_string(id);
@@ -53,7 +54,7 @@ struct MenuBench {
     for (int32_t id = 1; id <= 4; ++id) {
       TLcfPlayerItem& hero = *db.LcfPlayer.AddNext();
       hero.Name = "Hero " + std::to_string(id);
-      hero.Title = "Title";
+      hero.Title = std::string("Title");
       InitStatCurves(hero.StatCurves);
     }
     save = std::make_unique<TLcfgSaveData>(base.fake.Services);
