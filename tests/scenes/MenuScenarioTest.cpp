@@ -101,6 +101,18 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
     seen.tamHpBefore = 30;
     open(game);
   }));
+  // The main menu: each member's face beside its row, the front row 8 px further left.
+  bool facesShown = false;
+  steps.push_back(Do([&](TFormLcfGameMain& game) {
+    TLcfgPartyInfo& party = *game.SaveData->LcfgPartyInfo;
+    const TLumenBoard& board = game.GameDraw->Board;
+    facesShown = game.LcfgSystem->SceneState == ssMenu;
+    for (int32_t i = 0; i < party.MemberCount; ++i) {
+      const TLumenSheet& face = *party.GetFaceSheet(i);
+      const uint16_t want = face.Palette16[face.GetScanLine(24)[24]];
+      facesShown = facesShown && board.GetScanLine(58 * i + 8 + 24)[88 + 4 + 24] == want;
+    }
+  }));
   // A potion on Tam, then the book.
   Append(steps, Keys({VK_RETURN, VK_RETURN, VK_DOWN, VK_RETURN}));
   steps.push_back(Do([&](TFormLcfGameMain& game) { seen.tamHpAfterPotion = Hero(game, kTam).Hp; }));
@@ -171,6 +183,7 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
 
   const std::vector<uint32_t> first = Run(steps);
   EXPECT_GT(first.size(), 1000u);
+  EXPECT_TRUE(facesShown);
   EXPECT_EQ(seen.tamHpAfterPotion, seen.tamHpBefore + 50);
   EXPECT_TRUE(seen.tamLearned);
   EXPECT_EQ(seen.tamHpAfterHeal, seen.tamHpAfterPotion + 40);
