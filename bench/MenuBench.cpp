@@ -3,8 +3,8 @@
 // MainMenuFrame: one frame (Update and Draw) of the main menu with four members, their faces, the
 // command list and the gold.
 //
-// PreviewStep: one step of the equipment preview as the list's cursor moves: the worn ids written
-// back, the highlighted weapon tried on, and the stats part's preview redrawn.
+// PreviewStep: one step of the equipment preview as the list's cursor moves: the highlighted weapon
+// tried on, the stats part's preview redrawn, and the worn ids written back.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -98,11 +98,11 @@ void BM_PreviewStep(benchmark::State& state) {
   TLcfEquipWindow& equip = bench.scene->EquipWindow;
   equip.Setup(1);
   TLcfgPlayerItem& hero = *bench.save->LcfgPlayer->GetHero(1);
-  equip.Preview = std::make_unique<TEquipPreview>(hero);
   int32_t row = 0;
   for (auto _ : state) {
     row = (row + 1) % 6;
-    equip.Preview->Show(0, hero.GetEquipChoice(0, row));
+    TEquipPreview preview(hero);
+    preview.Show(0, hero.GetEquipChoice(0, row));
     equip.Stats.DrawPreview();
     benchmark::DoNotOptimize(equip.Stats.FrameSheet.Pixels());
   }

@@ -150,7 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     if (save.LcfgSystem->SceneState != ssMenu) save.LcfgSystem->SceneState = ssMenu;
-    if (menu->EquipWindow.Previewing()) continue;
     const std::map<int32_t, int64_t> now = Owned(party, base.fake.DataBase);
     for (const auto& [id, count] : now) Require(count <= owned[id]);
     owned = now;

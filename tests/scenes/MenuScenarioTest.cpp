@@ -76,7 +76,7 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
   const auto open = [](TFormLcfGameMain& game) { game.LcfgSystem->SceneState = ssMenu; };
   struct Seen {
     int32_t tamHpBefore = 0, tamHpAfterPotion = 0, tamHpAfterHeal = 0, wrenSpBefore = 0, wrenSpAfter = 0;
-    bool tamLearned = false, previewEmptiedShield = false, previewRestored = false;
+    bool tamLearned = false, previewShownNotWorn = false, previewRestored = false;
     int32_t statusHero = 0, wrenRow = -1, waitMode = -1;
     std::vector<int32_t> order;
     int32_t mapAfterTeleport = 0, xAfterTeleport = 0, mapAfterEscape = 0, yAfterEscape = 0, scrolls = -1;
@@ -126,10 +126,11 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
     seen.tamHpAfterHeal = Hero(game, kTam).Hp;
     seen.wrenSpAfter = Hero(game, kWren).Sp;
   }));
-  // Equipment: the axe tried on and put back.
+  // Equipment: the axe's stats shown, the hero never wearing it between frames; cancelled.
   Append(steps, Keys({VK_ESCAPE, VK_ESCAPE, VK_DOWN, VK_RETURN, VK_RETURN, VK_RETURN, VK_RIGHT}));
   steps.push_back(Do([&](TFormLcfGameMain& game) {
-    seen.previewEmptiedShield = Hero(game, kWren).Equipment[0] == kAxe && Hero(game, kWren).Equipment[1] == 0;
+    seen.previewShownNotWorn = Menu(game).EquipWindow.Previewing() && Menu(game).EquipWindow.LastPreviewRow == 1 &&
+                               Hero(game, kWren).Equipment[0] == kSword && Hero(game, kWren).Equipment[1] == kBuckler;
   }));
   Append(steps, Keys({VK_ESCAPE}));
   steps.push_back(Do([&](TFormLcfGameMain& game) {
@@ -188,7 +189,7 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
   EXPECT_TRUE(seen.tamLearned);
   EXPECT_EQ(seen.tamHpAfterHeal, seen.tamHpAfterPotion + 40);
   EXPECT_EQ(seen.wrenSpAfter, seen.wrenSpBefore - 4);
-  EXPECT_TRUE(seen.previewEmptiedShield);
+  EXPECT_TRUE(seen.previewShownNotWorn);
   EXPECT_TRUE(seen.previewRestored);
   EXPECT_EQ(seen.statusHero, kTam);
   EXPECT_EQ(seen.wrenRow, 1);

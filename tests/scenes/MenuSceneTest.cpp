@@ -542,14 +542,30 @@ TEST_F(MenuScene, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
     const auto counts = Party().ItemCounts;
     Open();
     Script(Join({Command(kEquip), {kDecision, kDecision, kRight}}));
+    // The axe's stats are shown; between frames the hero wears what it wore.
     ASSERT_TRUE(menu_->EquipWindow.Previewing());
-    EXPECT_EQ(HeroOf(kWren).Equipment[0], kAxe);
-    EXPECT_EQ(HeroOf(kWren).Equipment[1], 0);
+    EXPECT_TRUE(test::ShowsText(Graphic(), menu_->EquipWindow.Stats.FrameSheet, 92, 24, 2, "  45"));
+    EXPECT_EQ(HeroOf(kWren).Equipment, worn);
     c.leave();
     EXPECT_EQ(HeroOf(kWren).Equipment, worn);
     EXPECT_EQ(Party().ItemIds, ids);
     EXPECT_EQ(Party().ItemCounts, counts);
   }
+}
+
+TEST_F(MenuScene, TheGameResetWhileAnItemIsTriedOnLeavesTheNewHeroesAlone) {
+  MakeParty({1, 2});
+  HeroOf(kWren).Equipment = {kSword, kShield, 0, 0, kRing};
+  Party().AddItem(kAxe, 1);
+  Open();
+  Script(Join({Command(kEquip), {kDecision, kDecision}}));
+  ASSERT_TRUE(menu_->EquipWindow.Previewing());
+  // The reset's order: the live state first (the heroes made anew), then the scenes.
+  save_->Reset();
+  menu_->Reset();
+  EXPECT_EQ(HeroOf(kWren).Equipment, (TEquipmentIds{0, 0, 0, 0, 0}));
+  menu_.reset();
+  EXPECT_EQ(HeroOf(kWren).Equipment, (TEquipmentIds{0, 0, 0, 0, 0}));
 }
 
 TEST_F(MenuScene, EquipmentIsRefusedWhenFixedCursedOrLocked) {

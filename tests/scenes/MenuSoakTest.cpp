@@ -19,7 +19,7 @@ using test::kRight;
 using test::kUp;
 
 // Random keys in the menu for many frames; whenever the menu hands over (map, save scene, reset) it is
-// opened again. Equipment is only moved, never made or lost, and nothing tried on stays worn.
+// opened again. Equipment is only moved, never made or lost, and nothing tried on is worn between frames.
 class MenuSoak : public test::MenuTest {
 protected:
   // Pieces held plus worn, by item.
@@ -70,7 +70,6 @@ TEST_F(MenuSoak, TwentyThousandRandomFramesKeepTheInventoryWhole) {
       // Hurt someone now and then so that healing has work to do.
       HeroOf(1 + frame % 4).Hp = 1 + frame % 50;
     }
-    if (menu_->EquipWindow.Previewing()) continue;
     const std::map<int32_t, int32_t> now = Owned();
     for (const auto& [id, count] : now) {
       if (IsEquipment(id)) {
