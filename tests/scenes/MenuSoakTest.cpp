@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "graphics/LumenDraw.h"
@@ -56,6 +57,8 @@ TEST_F(MenuSoak, TwentyThousandRandomFramesKeepTheInventoryWhole) {
   SeededRandom random(4242);
   const uint32_t keys[] = {kDecision, kDecision, kDecision, kCancel, kUp, kDown, kDown, kLeft, kRight, 0};
   int opened = 0;
+  std::set<int> visited;
+  int previewed = 0;
   for (int frame = 0; frame < 20000; ++frame) {
     const uint32_t key = keys[random.Random(static_cast<int32_t>(std::size(keys)))];
     try {
@@ -64,6 +67,8 @@ TEST_F(MenuSoak, TwentyThousandRandomFramesKeepTheInventoryWhole) {
       menu_->Reset();
     }
     if (frame % 16 == 0) menu_->Draw();
+    visited.insert(menu_->SubState);
+    previewed += menu_->EquipWindow.Previewing() ? 1 : 0;
     if (State().SceneState != ssMenu) {
       State().SceneState = ssMenu;
       ++opened;
@@ -81,6 +86,8 @@ TEST_F(MenuSoak, TwentyThousandRandomFramesKeepTheInventoryWhole) {
     owned = now;
   }
   EXPECT_GT(opened, 10);
+  EXPECT_EQ(visited.size(), 10u) << "every sub-state reached";
+  EXPECT_GT(previewed, 100);
 }
 
 }  // namespace
