@@ -354,12 +354,22 @@ struct TSceneHooks {
     if (FieldScene) FieldScene->StartBattle();
   }
 
-  // The set-ups of the shop and name entry scenes; without a scene the stand-ins keep them.
-  void SetupShop(const TShopSetup& setup) { (ShopScene ? *ShopScene : shopRecord_).SetupShop(setup); }
-  void SetupName(const TNameSetup& setup) { (NameScene ? *NameScene : nameRecord_).SetupName(setup); }
+  // The set-ups of the shop, name entry and save scenes, handed to the scene when there is one; the
+  // last one is kept.
+  void SetupShop(const TShopSetup& setup) {
+    shopRecord_.SetupShop(setup);
+    if (ShopScene) ShopScene->SetupShop(setup);
+  }
+  void SetupName(const TNameSetup& setup) {
+    nameRecord_.SetupName(setup);
+    if (NameScene) NameScene->SetupName(setup);
+  }
   const TShopSetup& LastShopSetup() const { return shopRecord_.Last; }
   const TNameSetup& LastNameSetup() const { return nameRecord_.Last; }
-  void SetupSave(const TSaveSetup& setup) { (SaveScene ? *SaveScene : saveRecord_).SetupSave(setup); }
+  void SetupSave(const TSaveSetup& setup) {
+    saveRecord_.SetupSave(setup);
+    if (SaveScene) SaveScene->SetupSave(setup);
+  }
   const TSaveSetup& LastSaveSetup() const { return saveRecord_.Last; }
 
 private:

@@ -712,7 +712,9 @@ TEST_F(FieldSceneTest, BattleStartRemembersTheMusicFlashesAndSkipsTheMapShowAfte
       system.PlayMusic(theme, false);
       system.FaceName = "Wren";
       if (c.black) field.Board().Brightness = 0;
-      field.Save().Hooks.SetupBattle(TBattleSetup{});
+      TBattleSetup setup;
+      setup.TroopId = 1;
+      field.Save().Hooks.SetupBattle(setup);
       const size_t calls = run_->SoundLog.size();
       const int64_t before = run_->Waits;
       field.Save().Hooks.StartBattle();
