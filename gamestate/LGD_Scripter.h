@@ -377,6 +377,8 @@ protected:
   void CmdChangeGold(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   void CmdChangeItems(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   void CmdChangeParty(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // Handlers of the scene commands.
+  void CmdOpenSaveMenu(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   // The operand of a variable command (kind p4, values p5 and p6).
   int64_t VariableOperand(const TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   // A value given as a constant (kind 0) or by a variable (kind 1); 0 for any other kind.
@@ -457,6 +459,39 @@ protected:
   void ChangeEquipment(TLcfgPlayerItem& hero, const TLcfEventScriptLine& line);
   // The damage of DealDamage on one hero (0 or more).
   int32_t DamageOf(const TLcfgPlayerItem& hero, const TLcfEventScriptLine& line);
+  // Handlers of the scene commands and their case lines.
+  void CmdStartBattle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdVictoryCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEscapeCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdDefeatCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdOpenShop(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdTradedCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdNotTradedCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowInn(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdStayCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdLeaveCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEnterHeroName(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetSaveAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdOpenMainMenu(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetMainMenuAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdGameOver(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdReturnToTitle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // This is the battle interpreter: the commands that leave for another scene do nothing here.
+  bool IsBattleInterpreter() const;
+
+  // Handlers of the battle commands.
+  void CmdForceEscape(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemyHp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemySp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemyCondition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowHiddenEnemy(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetBattleBackground(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowBattleAnimation(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBattleBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBattleElse(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdAbortBattle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // The condition of a battle branch.
+  bool BattleConditionHolds(const TLcfEventScriptLine& line);
 
   TLcfgSaveData& save_;
   IMessageWindow& Window() const;
