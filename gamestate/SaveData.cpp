@@ -266,8 +266,8 @@ void ApplySave(TLcfgSaveData& save, TStream& stream, const std::vector<TSaveChun
   screen.RestoreAnimation();
 }
 
-// A save data of its own that a save is read into before the live one: its own map, map graphics
-// and random generator; the read-only services shared.
+// A save data of its own that a save is read into before the live one: its own map with its own
+// graphics attached, and its own random generator; the read-only services shared.
 class TSaveProbe {
 public:
   explicit TSaveProbe(const TGameServices& live)
@@ -276,7 +276,11 @@ public:
                   live.GameDraw,   live.GameInput,      random_,      chipSets_,
                   charSets_,       live.Glyphs,         live.GameCodePage, live.ProgramResources,
                   live.MessagePool, live.Dates},
-        save_(services_) {}
+        save_(services_) {
+    // As the live map does: entering loads its tile set picture and its events' sprites.
+    map_.AttachGraphics(&chipSets_, &charSets_);
+  }
+  ~TSaveProbe() { map_.AttachGraphics(nullptr, nullptr); }
 
   TLcfgSaveData& Save() { return save_; }
 

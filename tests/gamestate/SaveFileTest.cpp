@@ -386,6 +386,25 @@ TEST_F(SaveFileTest, ASaveWhoseMapIsGoneIsRefusedWithTheGameAsItWas) {
   EXPECT_EQ(driver_.Fake.Map.ID, 2);
 }
 
+// The live map loads its tile set picture as it enters: the check loads it as well.
+TEST_F(SaveFileTest, ASaveWhoseTileSetPictureIsBrokenIsRefusedWithTheGameAsItWas) {
+  driver_.Game.Database.LcfChipSet.GetOrCreate(2)->Graphic = "Tiles";
+  test::DrawMap(driver_.Game, 1, {"..1", "2.."}, 30, 20, 0).ChipSetId = 2;
+  driver_.Game.AddFile("ChipSet/Tiles.png", test::SolidPicture(480, 256, 1));
+  driver_.Game.Write();
+  driver_.Load();
+  driver_.Enter(1, 4, 6);
+  const std::vector<uint8_t> file = Written();
+  driver_.Enter(2, 3, 3);
+  Save().LcfgSystem->SetVariable(8, 80);
+  const std::vector<uint8_t> before = Written();
+  test::WriteFileBytes(GameFolder + "ChipSet/Tiles.png", "broken");
+  EXPECT_ANY_THROW(Read(file));
+  EXPECT_EQ(Written(), before);
+  EXPECT_EQ(driver_.Fake.Map.ID, 2);
+  EXPECT_EQ(driver_.Fake.Map.ChipSetId, 1);
+}
+
 // ---- slots, folders and files
 
 TEST_F(SaveFileTest, SlotsLieInTheGameFolderOrInTheDocumentsWhenTheProgramIsReadOnly) {
