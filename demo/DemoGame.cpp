@@ -204,7 +204,7 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   start.AirshipY = kAirshipY;
   // A new game starts in the village.
   WriteVillageContent(game, kMeadowId);
-  AddMenuDemo(game, kMeadowId);
+  AddMenuDemo(game, kVillageId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();

@@ -21,9 +21,9 @@ constexpr int32_t kWren = 1, kTam = 2, kIvy = 3, kOak = 4;
 constexpr int32_t kSparkle = 20;
 // Switches: 40 the party was made ready, 41 the bell rang, 42 the chime skill was cast.
 constexpr int32_t kReadySwitch = 40, kBellSwitch = 41, kChimeSwitch = 42;
-// The meadow's quartermaster beside the start, who makes the party ready once.
+// The quartermaster by the village's path, who makes the party ready once.
 constexpr int32_t kReadyEvent = 40;
-constexpr int32_t kReadyX = 9, kReadyY = 6;
+constexpr int32_t kReadyX = 12, kReadyY = 7;
 constexpr int32_t kDeath = 1;
 
 constexpr int32_t kControlSwitches = 10210, kChangeItems = 10320, kChangeHp = 10460;
@@ -204,8 +204,8 @@ void WriteMenuDataBase(TLcfDataBase& db) {
 
 // The quartermaster, spoken to once: the places Return knows, the way out, the bag, and Tam hurt
 // from the road.
-void AddReadyEvent(TLcfMap& meadow) {
-  TLcfEventItem& event = *meadow.Events.GetOrCreate(kReadyEvent);
+void AddReadyEvent(TLcfMap& map) {
+  TLcfEventItem& event = *map.Events.GetOrCreate(kReadyEvent);
   event.Name = "Quartermaster";
   event.X = kReadyX;
   event.Y = kReadyY;
@@ -245,9 +245,9 @@ void AddReadyEvent(TLcfMap& meadow) {
 
 }  // namespace
 
-void AddMenuDemo(test::TGameFolderWriter& game, int32_t meadowId) {
+void AddMenuDemo(test::TGameFolderWriter& game, int32_t mapId) {
   WriteMenuDataBase(game.Database);
-  AddReadyEvent(game.Map(meadowId));
+  AddReadyEvent(game.Map(mapId));
 }
 
 }  // namespace kestrel::demo

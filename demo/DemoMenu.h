@@ -1,8 +1,8 @@
 #pragma once
 // The demo's main menu content: a party of three (Tam fights with two weapons), medicines, a book,
 // a seed, a teleport scroll, a switch item, weapons with a two-handed axe and a cursed ring, healing,
-// teleport, escape and switch skills, and a quartermaster on the meadow who fills the bag, sets the
-// teleport targets and the escape point, and leaves Tam hurt, once.
+// teleport, escape and switch skills, and a quartermaster who fills the bag, sets the teleport
+// targets and the escape point, and leaves Tam hurt, once.
 #include <cstdint>
 
 namespace kestrel::test {
@@ -11,7 +11,8 @@ class TGameFolderWriter;
 
 namespace kestrel::demo {
 
-// Heroes 1-4, items 1-29, skills 1-19, switches 40-59, animation 20 and the meadow's event 40 at (9, 6).
-void AddMenuDemo(test::TGameFolderWriter& game, int32_t meadowId);
+// Heroes 1-4, items 1-29, skills 1-19, switches 40-59, animation 20 and the quartermaster, event 40
+// at (12, 7) of map mapId.
+void AddMenuDemo(test::TGameFolderWriter& game, int32_t mapId);
 
 }  // namespace kestrel::demo

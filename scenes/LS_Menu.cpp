@@ -11,6 +11,7 @@
 #include "gamestate/LGD_Teleport.h"
 #include "gamestate/PartyHero.h"
 #include "gamestate/SaveData.h"
+#include "scenes/LS_Field.h"
 
 namespace kestrel {
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr double kFadeStep = 20;
 constexpr double kSlowFadeStep = 4;
+// The map comes back after a teleport or an escape.
+constexpr double kArrivalFadeStep = 2;
 constexpr int32_t kQuitMusicFadeMs = 400;
 constexpr int32_t kDeath = 1;
 constexpr uint8_t kMedicine = 6, kBook = 7, kSeed = 8, kSkillItem = 9, kSwitchItem = 10;
@@ -652,6 +655,7 @@ void TLcfMenuScene::UseFieldSkill() {
       PaySkill(true);
       LeaveToMapSlow();
       if (TLcfgTeleportItem* escape = Save().LcfgTeleport->GetEscapePoint()) escape->TeleportParty();
+      ShowMapAfterTeleport();
       break;
     case kSwitchSkill:
       PaySkill(true);
@@ -801,6 +805,13 @@ void TLcfMenuScene::TeleportTo(int32_t index) {
   if (TLcfgTeleportItem* target = Save().LcfgTeleport->GetItem(index)) target->TeleportParty();
 }
 
+void TLcfMenuScene::ShowMapAfterTeleport() {
+  if (auto* field = dynamic_cast<TLcfFieldScene*>(Save().Hooks.FieldScene)) {
+    field->RefreshEvents();
+    field->FadeIn(kArrivalFadeStep);
+  }
+}
+
 void TLcfMenuScene::UpdateTeleport() {
   TeleportWindow.Update();
   if (Pressed(ibDecision)) {
@@ -814,6 +825,7 @@ void TLcfMenuScene::UpdateTeleport() {
     PaySkill(false);
     LeaveToMapSlow();
     TeleportTo(index);
+    ShowMapAfterTeleport();
   } else if (Pressed(ibCancel)) {
     Cancel();
     TeleportWindow.Hide();

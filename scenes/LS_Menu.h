@@ -146,6 +146,8 @@ private:
   const TLcfItemItem* UsedItem() const;
   bool MayUseItem(const TLcfItemItem& item, const TLcfgPlayerItem& hero) const;
   void TeleportTo(int32_t index);
+  // The field scene, when the game has one, refreshes its events and fades in slowly.
+  void ShowMapAfterTeleport();
 
   int32_t command_ = 0;
   int32_t partyHeroId_ = 0;

@@ -12,6 +12,7 @@
 #include "gamestate/LGD_Teleport.h"
 #include "platform/KeyState.h"
 #include "scenes/LS_Menu.h"
+#include "scenes/LS_SaveFile.h"
 #include "tests/support/KestrelHarness.h"
 
 namespace kestrel {
@@ -71,8 +72,8 @@ protected:
 };
 
 TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
-  // The map opens the menu; until the field scene is in the game, the steps open it themselves, and
-  // the quartermaster's gifts are put in the bag the same way.
+  // The steps open the menu as the map does (scene id 1) and put the quartermaster's gifts in the bag
+  // themselves, so that the menu is all the keys work on.
   const auto open = [](TFormLcfGameMain& game) { game.LcfgSystem->SceneState = ssMenu; };
   struct Seen {
     int32_t tamHpBefore = 0, tamHpAfterPotion = 0, tamHpAfterHeal = 0, wrenSpBefore = 0, wrenSpAfter = 0;
@@ -81,7 +82,7 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
     std::vector<int32_t> order;
     int32_t mapAfterTeleport = 0, xAfterTeleport = 0, mapAfterEscape = 0, yAfterEscape = 0, scrolls = -1;
     int32_t sceneAfterSave = -1;
-    bool saveSetUp = false, fromMenuCleared = false;
+    bool saveSetUp = false, fromMenuCleared = false, backInMenu = false;
     int32_t sceneAfterQuit = -1;
   } seen;
   std::vector<Step> steps;
@@ -168,15 +169,19 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
     seen.yAfterEscape = game.SaveData->LcfgParty->Y();
     open(game);
   }));
-  // Save, then back in the menu.
+  // Save: the save scene in save mode, left with the cancel key, comes back to the menu. (Writing a
+  // slot waits for the save writer.)
   Append(steps, Keys({VK_UP, VK_UP, VK_RETURN}));
   steps.push_back(Do([&](TFormLcfGameMain& game) {
     seen.sceneAfterSave = game.LcfgSystem->SceneState;
-    const TSaveSetup setup = game.SaveData->Hooks.LastSaveSetup();
-    seen.saveSetUp = setup.SaveMode && setup.FromMenu;
-    open(game);
+    const auto& saveScene = static_cast<const TLcfSaveFileScene&>(*game.Scenes[ssSaveFile]);
+    seen.saveSetUp = saveScene.SaveMode && saveScene.FromMenu;
   }));
-  steps.push_back(Do([&](TFormLcfGameMain& game) { seen.fromMenuCleared = !game.SaveData->Hooks.LastSaveSetup().FromMenu; }));
+  Append(steps, Keys({VK_ESCAPE}));
+  steps.push_back(Do([&](TFormLcfGameMain& game) {
+    seen.backInMenu = game.LcfgSystem->SceneState == ssMenu;
+    seen.fromMenuCleared = !static_cast<const TLcfSaveFileScene&>(*game.Scenes[ssSaveFile]).FromMenu;
+  }));
   // Quit to the title.
   Append(steps, Keys({VK_UP, VK_RETURN, VK_RETURN}));
   steps.push_back(Step{});  // the slow fade, then the reset's frames
@@ -202,6 +207,7 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
   EXPECT_EQ(seen.yAfterEscape, 8);
   EXPECT_EQ(seen.sceneAfterSave, ssSaveFile);
   EXPECT_TRUE(seen.saveSetUp);
+  EXPECT_TRUE(seen.backInMenu);
   EXPECT_TRUE(seen.fromMenuCleared);
   EXPECT_EQ(seen.sceneAfterQuit, ssTitle);
 
