@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "demo/DemoVillage.h"
+#include "demo/DemoBattle.h"
 #include "demo/DemoMenu.h"
+#include "demo/DemoVillage.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -179,6 +180,7 @@ void WriteCave(TLcfMap& map) {
 void WriteDemoGame(const std::filesystem::path& folder) {
   test::TGameFolderWriter game(folder);
   WriteDataBase(game.Database);
+  AddDemoBattle(game.Database);
   TLcfMap& meadow = game.AddMap(kMeadowId);
   WriteMeadow(meadow);
   AddLake(meadow);

@@ -473,7 +473,9 @@ uint8_t TurnedScope(uint8_t scope) {
   }
 }
 
-bool CuresDeath(const TLcfSkillItem& skill) { return skill.Field20 != 0 && skill.GetConditionFlag(kDeathCondition); }
+// Chunk 20 turns a skill's conditions round: set, an enemy skill cures and an ally skill inflicts.
+bool CuresConditions(const TLcfSkillItem& skill) { return (skill.Scope < 2) != (skill.Field20 == 0); }
+bool CuresDeath(const TLcfSkillItem& skill) { return CuresConditions(skill) && skill.GetConditionFlag(kDeathCondition); }
 
 }  // namespace
 
@@ -640,7 +642,7 @@ bool TLcfBattleScene::ApplySkillTo(TLcfgUnitItem& user, TLcfgUnitItem& target) {
     }
   }
   const int32_t conditionCount = services_.Game.DataBase.LcfStatus.Count();
-  if ((skill.Scope < 2) != (skill.Field20 == 0)) {
+  if (CuresConditions(skill)) {
     for (int32_t id = 1; id <= conditionCount; ++id) {
       if (skill.GetConditionFlag(id)) done |= TryCure(target, id, rate);
     }

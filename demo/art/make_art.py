@@ -363,6 +363,39 @@ def title_picture():
     return picture
 
 
+# ---- Battle: the backdrop and the monsters
+
+def battle_pictures(game):
+    """The backdrop 'Field' (320 x 160) and the monsters Slime, Bat and Ogre, on transparent index 0."""
+    colours = [(0, 0, 0)] + shades((96, 144, 216), (200, 224, 248), 12) + shades((72, 136, 64), (40, 88, 40), 8)
+    field = new_picture(320, 160, colours)
+    draw = ImageDraw.Draw(field)
+    for y in range(80):
+        draw.line([0, y, 319, y], fill=1 + y * 12 // 80)
+    for y in range(80, 160):
+        draw.line([0, y, 319, y], fill=13 + (y - 80) * 8 // 80)
+    for k in range(6):
+        x = 20 + 56 * k
+        draw.ellipse([x, 70 - 6 * (k % 3), x + 40, 92], fill=14 + k % 3)
+    save_picture(field, os.path.join(game, 'Backdrop'), 'Field')
+
+    monsters = {
+        'Slime': ((72, 200, 120), (24, 96, 56), lambda d: (d.chord([4, 8, 43, 47], 180, 360, fill=1, outline=2),
+                                                        d.rectangle([4, 27, 43, 40], fill=1, outline=2))),
+        'Bat': ((120, 72, 160), (48, 24, 72), lambda d: (d.polygon([(0, 10), (24, 24), (47, 10), (36, 34), (24, 28),
+                                                                     (12, 34)], fill=1, outline=2),)),
+        'Ogre': ((200, 120, 72), (96, 48, 24), lambda d: (d.ellipse([8, 0, 39, 20], fill=1, outline=2),
+                                                         d.rectangle([4, 18, 43, 47], fill=1, outline=2))),
+    }
+    for name, (body, edge, shape) in monsters.items():
+        picture = new_picture(48, 48, [(0, 0, 0), body, edge, (255, 255, 255)])
+        draw = ImageDraw.Draw(picture)
+        shape(draw)
+        draw.rectangle([16, 18, 19, 21], fill=3)
+        draw.rectangle([28, 18, 31, 21], fill=3)
+        save_picture(picture, os.path.join(game, 'Monster'), name)
+
+
 # ---- Music: a short tune, standard MIDI file format 0
 
 def varlen(value):
@@ -435,6 +468,7 @@ def main():
     save_picture(faceset_picture(), os.path.join(game, 'FaceSet'), 'Wren')
     save_picture(village_picture(), os.path.join(game, 'CharSet'), 'Village')
     save_picture(title_picture(), os.path.join(game, 'Title'), 'Title')
+    battle_pictures(game)
     os.makedirs(os.path.join(game, 'Music'), exist_ok=True)
     with open(os.path.join(game, 'Music', 'Theme.mid'), 'wb') as out:
         out.write(theme_midi())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "scenes/GameMessageWindow.h"
 #include "scenes/LS_Battle.h"
 #include "tests/support/GameFolderWriter.h"
+#include "tests/support/ScriptText.h"
 #include "tests/support/KestrelHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -157,6 +159,117 @@ TEST_F(BattleScenarioTest, BattleTestFightsToVictoryAndEndsTheProgramWithStatus0
   EXPECT_EQ(exp_, 25);
   EXPECT_EQ(level_, 2);
   EXPECT_EQ(lastScene_, ssGameOver);
+}
+
+TEST_F(BattleScenarioTest, AMessageInAStartPageWaitsForItsKeyAndLaterPagesRunAfterAnEnemysAction) {
+  TLcfMonGroupItem& troop = *game_.Database.LcfMonGroup.Find(1);
+  TLcfMonsterItem& slime = *game_.Database.LcfMonster.Find(1);
+  slime.MaxHp = 200;
+  slime.Agility = 60;
+  troop.Pages.Clear();
+  // At the start: a message (the interpreter waits for the box), then switch 20 on.
+  TLcfBattleEventPageItem& start = *troop.Pages.AddNext();
+  start.Trigger.Flags = TLcfBattleEventTrigger::kTurn;
+  test::SetScript(start, "ShowMessage \"Ready?\"\nControlSwitches 0 20 20 0\nControlVariables 0 20 20 1 0 1 0\n");
+  // After an enemy's action, once switch 20 is on.
+  TLcfBattleEventPageItem& after = *troop.Pages.AddNext();
+  after.Trigger.Flags = TLcfBattleEventTrigger::kSwitchA;
+  after.Trigger.SwitchA = 20;
+  test::SetScript(after, "ControlVariables 0 21 21 0 0 7 0\n");
+  TKestrelHarness run(Folder() / "Kestrel", {"BattleTest", "HideTitle", "Window", "1", "0", "0", "0"});
+  int32_t var20 = -1;
+  int32_t var21 = -1;
+  bool enemyActed = false;
+  run.OnWait = nullptr;
+  game_.Write();
+  random_.Fallback = Highest;
+  run.Random = &random_;
+  for (int64_t wait = 40; wait < 4000; wait += 9) run.Press(wait, VK_RETURN);
+  run.MaxWaits = 6000;
+  run.OnWait = [&](int64_t) {
+    if (!run.Game || !run.Game->SaveData) return;
+    var20 = run.Game->LcfgSystem->GetVariable(20);
+    var21 = run.Game->LcfgSystem->GetVariable(21);
+    auto* scene = dynamic_cast<TLcfBattleScene*>(run.Game->SceneOf(ssBattle));
+    if (scene && !scene->OnTrace) {
+      scene->OnTrace = [&](const TBattleTraceEntry& e) { enemyActed = enemyActed || (!e.Hero && e.What == "act"); };
+    }
+    if (const TLcfMessageWindow* window = run.Game->MessageWindow.get(); window && window->IsVisible()) {
+      for (const std::string& line : window->Lines) {
+        if (shown_.empty() || shown_.back() != line) shown_.push_back(line);
+      }
+    }
+  };
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_FALSE(run.TimedOut);
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(shown_.front(), "Ready?");
+  EXPECT_EQ(var20, 1);
+  EXPECT_TRUE(enemyActed);
+  EXPECT_EQ(var21, 7);
+}
+
+TEST_F(BattleScenarioTest, InLayoutOneCancelGoesBackToThePartyCommandsAndTheInitiativeLetsThePartyEscape) {
+  game_.Database.LcfBattle.Field7 = 1;
+  game_.Database.LcfSystem.EscapeSound.Name = "Run";
+  game_.Database.LcfSystem.BuzzerSound.Name = "Buzz";
+  game_.Write();
+  random_.Fallback = Highest;
+  struct Row {
+    const char* condition;
+    bool escapes;
+  } rows[] = {{"0", false}, {"1", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.condition);
+    TKestrelHarness run(Folder() / "Kestrel", {"BattleTest", "HideTitle", "Window", "1", "0", r.condition, "0"});
+    run.Random = &random_;
+    // Fight, then Cancel back to the commands, then Escape (down twice).
+    run.Press(150, VK_RETURN);
+    run.Press(170, VK_ESCAPE);
+    run.Press(200, VK_DOWN);
+    run.Press(204, VK_DOWN);
+    run.Press(208, VK_RETURN);
+    run.MaxWaits = 500;
+    std::vector<uint8_t> phases;
+    run.OnWait = [&](int64_t) {
+      if (!run.Game) return;
+      if (auto* scene = dynamic_cast<TLcfBattleScene*>(run.Game->SceneOf(ssBattle)); scene && scene->Started) {
+        if (phases.empty() || phases.back() != scene->Phase) phases.push_back(scene->Phase);
+      }
+    };
+    run.Run();
+    const std::vector<uint8_t> expected =
+        r.escapes ? std::vector<uint8_t>{bpPartyCommand, bpGaugeRun, bpPartyCommand, bpEscape}
+                  : std::vector<uint8_t>{bpPartyCommand, bpGaugeRun, bpPartyCommand};
+    EXPECT_EQ(phases, expected);
+    const auto played = [&](const char* name) {
+      return std::any_of(run.SoundLog.begin(), run.SoundLog.end(),
+                         [&](const std::string& call) { return call.find(name) != std::string::npos; });
+    };
+    EXPECT_EQ(played("Run"), r.escapes);
+    if (!r.escapes) EXPECT_TRUE(played("Buzz"));
+    EXPECT_EQ(run.TimedOut, !r.escapes);
+  }
+}
+
+TEST(DemoBattle, TheDemosBattleTestFightsToItsEnd) {
+  test::TempDir dir;
+  std::filesystem::copy(KESTREL_DEMO_DIR, dir.Path() / "Game",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+  TKestrelHarness run(dir.Path() / "Game" / "Kestrel", {"BattleTest", "HideTitle", "Window", "1", "0", "0", "0"});
+  SeededRandom random(4);
+  run.Random = &random;
+  for (int64_t wait = 40; wait < 20000; wait += 6) run.Press(wait, VK_RETURN);
+  run.MaxWaits = 20000;
+  int32_t members = 0;
+  run.OnWait = [&](int64_t) {
+    if (!run.Game || !run.Game->SaveData || run.Game->LcfgSystem->SceneState != ssBattle) return;
+    members = run.Game->SaveData->LcfgPartyInfo->MemberCount;
+  };
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_EQ(members, 4);
+  for (const auto& shown : run.Messages.Shown) ADD_FAILURE() << shown.Text;
 }
 
 }  // namespace
