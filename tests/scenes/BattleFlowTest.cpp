@@ -236,5 +236,45 @@ TEST_F(BattleFlowTest, SetUpBattlesLeaveWithTheScriptsResultAndTheHeroesBattleSt
   scene->AbortBattle();
 }
 
+TEST_F(BattleFlowTest, RewardsAreSummedWideAndKeptWithinTheirBounds) {
+  Hero("Wren");
+  TLcfMonsterItem& rich = Monster("Dragon");
+  rich.Field11 = 6000000;  // experience
+  rich.Field12 = 700000;   // gold
+  Troop({1, 1});
+  Form({1});
+  Random().Fallback = [](int32_t) { return 0; };
+  EXPECT_THROW(scene->VictorySequence(), ELcfBattleEnd);
+  EXPECT_EQ(HeroAt(0).Exp, 9999999);
+  EXPECT_EQ(Party().Gold, 999999);
+}
+
+TEST_F(BattleFlowTest, TheCommandOrderLosesHeroesWhoCannotActAndEntriesThatNameNoMember) {
+  Hero("Wren");
+  Hero("Tam");
+  Monster("Ogre");
+  Troop({1});
+  Form({1, 2});
+  struct Row {
+    const char* name;
+    std::array<int32_t, 5> before;
+    bool tamStunned;
+    std::array<int32_t, 5> after;
+  } rows[] = {
+      {"both able", {0, 1, -1, -1, -1}, false, {0, 1, -1, -1, -1}},
+      {"the first who cannot act goes", {1, 0, -1, -1, -1}, true, {0, -1, -1, -1, -1}},
+      {"a place past the party goes", {3, 0, 2, -1, -1}, false, {0, -1, -1, -1, -1}},
+  };
+  TLcfStatusItem& stun = Condition("Stun");
+  stun.Restriction = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    HeroAt(1).SetCondition(stun.ID, r.tamStunned ? 1 : 0);
+    scene->CommandOrder = r.before;
+    scene->CleanCommandOrder();
+    EXPECT_EQ(scene->CommandOrder, r.after);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -247,9 +247,60 @@ TEST_F(BattleScenarioTest, InLayoutOneCancelGoesBackToThePartyCommandsAndTheInit
                          [&](const std::string& call) { return call.find(name) != std::string::npos; });
     };
     EXPECT_EQ(played("Run"), r.escapes);
-    if (!r.escapes) EXPECT_TRUE(played("Buzz"));
+    if (!r.escapes) {
+      EXPECT_TRUE(played("Buzz"));
+    }
     EXPECT_EQ(run.TimedOut, !r.escapes);
   }
+}
+
+TEST_F(BattleScenarioTest, BadBattleTestWordsAndAMissingTroopEndTheProgramWithTheMessageAndStatus1) {
+  game_.Write();
+  for (const char* troop : {"x", "7", "-1"}) {
+    SCOPED_TRACE(troop);
+    TKestrelHarness run(Folder() / "Kestrel", {"BattleTest", "HideTitle", "Window", troop, "0", "0", "0"});
+    run.MaxWaits = 300;
+    EXPECT_EQ(run.Run(), 1);
+    EXPECT_FALSE(run.TimedOut);
+    ASSERT_EQ(run.Messages.Shown.size(), 1u);
+    EXPECT_EQ(run.Messages.Shown[0].Text, kBattleTestError);
+  }
+}
+
+TEST_F(BattleScenarioTest, TheSameBattleTwiceGivesTheSameTraceAndFrames) {
+  game_.Database.LcfMonster.Find(1)->MaxHp = 300;
+  game_.Write();
+  struct Run {
+    std::vector<std::string> trace;
+    std::vector<uint32_t> crcs;
+    int64_t waits = 0;
+  } runs[2];
+  for (Run& result : runs) {
+    TKestrelHarness run(Folder() / "Kestrel", {"BattleTest", "HideTitle", "Window", "1", "0", "0", "0"});
+    SeededRandom random(99);
+    run.Random = &random;
+    run.Autoplay(5, 30, 4000, false);
+    run.MaxWaits = 5000;
+    TLcfBattleScene* scene = nullptr;
+    run.OnWait = [&](int64_t) {
+      if (scene || !run.Game) return;
+      scene = dynamic_cast<TLcfBattleScene*>(run.Game->SceneOf(ssBattle));
+      if (scene) {
+        scene->OnTrace = [&](const TBattleTraceEntry& e) {
+          result.trace.push_back(std::to_string(e.Hero) + " " + std::to_string(e.Actor) + " " + e.What + " " +
+                                 std::to_string(e.Target) + " " + std::to_string(e.TargetActor) + " " +
+                                 std::to_string(e.Amount));
+        };
+      }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    result.crcs = run.Window.Crcs;
+    result.waits = run.Waits;
+  }
+  EXPECT_FALSE(runs[0].trace.empty());
+  EXPECT_EQ(runs[0].trace, runs[1].trace);
+  EXPECT_EQ(runs[0].crcs, runs[1].crcs);
+  EXPECT_EQ(runs[0].waits, runs[1].waits);
 }
 
 TEST(DemoBattle, TheDemosBattleTestFightsToItsEnd) {

@@ -100,7 +100,10 @@ TEST(BattleSoak, GeneratedBattlesWithRandomKeysAllEndWithinRange) {
                     scene->CommandOrder[3], scene->EventsEnabled, (int)save.LcfgBattleScripter->IsRunning(), scene->Layout(), scene->Started);
         for (int32_t i = 0; i < save.LcfgPartyInfo->MemberCount; ++i) {
           const TLcfgPlayerItem* h = save.LcfgPlayer->Member(i);
-          std::printf("  hero %d hp %d gauge %d mark %d kind %d motion %d canact %d\n", h->ID, h->Hp, h->ActionGauge, h->WaitingMark, h->Action.Kind, h->MotionState, h->CanAct());
+          std::printf("  hero %d hp %d gauge %d mark %d kind %d motion %d canact %d row %d conditions", h->ID, h->Hp,
+                      h->ActionGauge, h->WaitingMark, h->Action.Kind, h->MotionState, h->CanAct(), h->Row);
+          for (int32_t c = 1; c <= h->ConditionCount; ++c) std::printf(" %d", h->GetCondition(c));
+          std::printf("\n");
         }
         for (int32_t i = 0; i < save.LcfgMonster->Count(); ++i) {
           const TLcfgMonsterItem* e = save.LcfgMonster->Items(i);

@@ -111,8 +111,9 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
   mirror.ReflectSkills = 1;
   TLcfStatusItem& blur = condition("Blur", 6, 0);
   blur.AvoidAttacks = draw.Below(2);
+  // Gone at the next action: a battler that every blow misses must not hold the battle up.
   blur.Field21 = 0;
-  blur.Field22 = 80;
+  blur.Field22 = 100;
 
   // Skills of every kind.
   const auto skill = [&](const char* name, uint8_t type, uint8_t scope) -> TLcfSkillItem& {
@@ -201,7 +202,8 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
   TLcfItemItem& mail = item("Mail", 3);
   mail.DefenseBonus = 15;
   mail.Field68 = 1;
-  Flags(mail.ConditionFlags, mail.ConditionFlagCount, {7});
+  // Worn conditions stay for the whole battle: mirroring, never dodging every blow.
+  Flags(mail.ConditionFlags, mail.ConditionFlagCount, {6});
 
   // Heroes with every command.
   const int32_t heroCount = shape.Heroes > 0 ? std::min(shape.Heroes, 4) : draw.Between(1, 4);
