@@ -860,6 +860,4 @@ void TLcfBattleScene::EndBattle(int32_t result) {
   throw ELcfBattleEnd();
 }
 
-void TLcfBattleScene::Draw() { Screen().Clear(); }
-
 }  // namespace kestrel
