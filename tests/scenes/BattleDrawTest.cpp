@@ -452,5 +452,157 @@ TEST_F(BattleDrawTest, BackdropsFollowTheScreenShake) {
   }
 }
 
+class BattleWindowsTest : public BattleDrawTest {};
+
+TEST_F(BattleWindowsTest, TheConditionStripShowsTheChosenEnemysConditionsAndHidesTheBox) {
+  TLcfStatusItem& sleep = Condition("Sleep", 60);
+  sleep.Field3 = 4;
+  TLcfStatusItem& venom = Condition("Venom", 40);
+  venom.Field3 = 2;
+  Hero("Wren");
+  Monster("Ogre");
+  Monster("Imp");
+  Troop({1, 2});
+  Form({1});
+  Settings(0, false);
+  EnemyAt(1).SetCondition(sleep.ID, 1);
+  EnemyAt(1).SetCondition(venom.ID, 1);
+  scene->BattleMessageWindow.Reset();
+  scene->BattleMessageWindow.SetLine(0, "Ogre appears");
+  scene->EnemyTargetWindow.SetupLayout();
+  scene->ChoosingEnemy = true;
+  struct Case {
+    int32_t row;
+    bool strip;
+  };
+  for (const Case& c : std::vector<Case>{{1, true}, {0, false}, {1, true}}) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row);
+    scene->EnemyTargetWindow.SetIndex(c.row);
+    scene->Draw();
+    TLcfWindow& strip = scene->EnemyTargetWindow.ConditionStrip;
+    EXPECT_EQ(scene->EnemyTargetWindow.HasShownConditions(), c.strip);
+    // The strip's top-left frame piece, or the box's: both lie at (0, 0).
+    EXPECT_EQ(At(1, 1), Color(test::FramePieceIndex(0, 0)));
+    if (c.strip) {
+      EXPECT_TRUE(test::ShowsText(Graphic(), strip.FrameSheet, 8, 8, 4, "Sleep"));
+      EXPECT_TRUE(test::ShowsText(Graphic(), strip.FrameSheet, 8 + 54, 8, 2, "Venom"));
+    } else {
+      EXPECT_TRUE(test::ShowsText(Graphic(), scene->BattleMessageWindow.FrameSheet, 8, 8, 0, "Ogre appears"));
+    }
+  }
+  // Hiding the list hides the strip.
+  scene->EnemyTargetWindow.Hide();
+  EXPECT_FALSE(scene->EnemyTargetWindow.ConditionStrip.IsVisible());
+}
+
+TEST_F(BattleWindowsTest, MessageBoxHoldsFourLinesAndDrawsThemFromTheTop) {
+  Hero("Wren");
+  Monster("Ogre");
+  Troop({1});
+  Form({1});
+  TLcfBattleMessageWindow& box = scene->BattleMessageWindow;
+  box.Reset();
+  for (int32_t i = 0; i < 4; ++i) box.SetLine(i, "Line " + std::to_string(i));
+  EXPECT_EQ(box.Lines[3], "Line 3");
+  // The box is 32 high: the first line shows whole, the second is cut at the frame.
+  EXPECT_TRUE(test::ShowsText(Graphic(), box.FrameSheet, 8, 8, 0, "Line 0"));
+  box.SetLine(0, "");
+  EXPECT_FALSE(test::ShowsText(Graphic(), box.FrameSheet, 8, 8, 0, "Line 0"));
+  for (int32_t bad : {-1, 4}) EXPECT_ANY_THROW(box.SetLine(bad, "x")) << bad;
+}
+
+TEST_F(BattleWindowsTest, HeroCommandRowsNameTheCommandsAndAMissingOneIsAnEmptyRefusedRow) {
+  TLcfBattleCMD& commands = DataBase().LcfBattle.Commands;
+  commands.Clear();
+  TLcfBattleCMDItem& attack = *commands.AddNext();
+  attack.Name = "Strike";
+  attack.Type = 0;
+  TLcfBattleCMDItem& flee = *commands.AddNext();
+  flee.Name = "Flee";
+  flee.Type = 5;
+  DataBase().LcfVocabulary.Term119 = "Row";
+  TLcfPlayerItem& wren = Hero("Wren");
+  wren.BattleCommands = {1, 9, 2, -1, -1, -1, -1};  // 9: deleted from the catalog
+  Monster("Ogre");
+  Troop({1});
+  Form({1});
+  Settings(0, false);
+  for (const bool canEscape : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "escape " << canEscape);
+    scene->CanEscapeFlag = canEscape;
+    TLcfCommandWindow2& window = scene->CommandWindow;
+    window.SetupFor(1, 28, 160);
+    ASSERT_EQ(window.ItemCount, 4);
+    EXPECT_TRUE(test::ShowsText(Graphic(), window.FrameSheet, 8, 8, 0, "Strike"));
+    EXPECT_TRUE(test::ShowsText(Graphic(), window.FrameSheet, 8, 40, canEscape ? 0 : 3, "Flee"));
+    EXPECT_TRUE(test::ShowsText(Graphic(), window.FrameSheet, 8, 56, 0, "Row"));
+    // The missing command's row is empty.
+    bool ink = false;
+    for (int32_t y = 24; y < 40; ++y) {
+      for (int32_t x = 8; x < 68; ++x) ink = ink || test::ShowsText(Graphic(), window.FrameSheet, x, y, 0, "x");
+    }
+    EXPECT_FALSE(ink);
+  }
+  // Decision on the empty row: the buzzer, and the window stays for another choice.
+  scene->Phase = bpActorCommand;
+  scene->ActorIndex = 0;
+  scene->Actor = &HeroAt(0);
+  scene->CommandOrder[0] = 0;
+  TLcfCommandWindow2& window = scene->CommandWindow;
+  window.SetupFor(1, 28, 160);
+  window.SetIndex(1);
+  window.SetActive(true);
+  TakeSounds();
+  Frame(window, test::kDecision);
+  EXPECT_EQ(TakeSounds(), std::vector<std::string>{"Buzzer"});
+  EXPECT_TRUE(window.Active);
+  EXPECT_EQ(scene->Phase, bpActorCommand);
+  EXPECT_TRUE(scene->ActionQueue.empty());
+}
+
+TEST_F(BattleDrawTest, TimersInBattleAndTheFrameAreDrawnLast) {
+  game_.WriteFile("Frame/Border.png", Picture(320, 240, [](int32_t x, int32_t y) {
+                    return static_cast<uint8_t>(x < 2 || y < 2 ? 90 : 0);
+                  }));
+  DataBase().LcfSystem.FramePicture = "Border";
+  Hero("Wren");
+  Monster("Ogre");
+  Troop({1});
+  Form({1});
+  TLcfgPartyInfo& party = Party();
+  party.Timer1Frames = 600;
+  party.Timer1Running = party.Timer1Visible = 1;
+  party.Timer2Frames = 600;
+  party.Timer2Running = party.Timer2Visible = 1;
+  struct Case {
+    uint8_t firstInBattle, secondInBattle;
+    int32_t frame;
+  };
+  for (const Case& c : std::vector<Case>{{1, 0, 0}, {0, 1, 1}, {1, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << int{c.firstInBattle} << int{c.secondInBattle} << " frame " << c.frame);
+    party.Timer1InBattle = c.firstInBattle;
+    party.Timer2InBattle = c.secondInBattle;
+    DataBase().LcfSystem.ShowFrame = c.frame;
+    Graphic().LoadGraphics("Panes", "Gauges", c.frame ? "Border" : "");
+    Screen().Clear();
+    if (c.firstInBattle) Graphic().DrawTimer(600, 4, 140);
+    if (c.secondInBattle) Graphic().DrawTimer(600, 276, 140);
+    std::vector<uint16_t> want;
+    for (int32_t y = 130; y < 170; ++y) {
+      for (int32_t x = 0; x < 320; ++x) want.push_back(At(x, y));
+    }
+    scene->Draw();
+    std::vector<uint16_t> got;
+    for (int32_t y = 130; y < 170; ++y) {
+      for (int32_t x = 0; x < 320; ++x) got.push_back(At(x, y));
+    }
+    if (c.frame) {
+      EXPECT_EQ(At(0, 150), Color(90));
+    } else {
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
