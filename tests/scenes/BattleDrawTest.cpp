@@ -15,6 +15,7 @@
 #include "platform/Stream.h"
 #include "tests/scenes/BattleFixture.h"
 #include "tests/support/BoardPixels.h"
+#include "tests/support/RecordingGameWindow.h"
 
 namespace kestrel {
 namespace {
@@ -601,6 +602,46 @@ TEST_F(BattleDrawTest, TimersInBattleAndTheFrameAreDrawnLast) {
     } else {
       EXPECT_EQ(got, want);
     }
+  }
+}
+
+// One composed frame per layout, pinned on purpose: any change to the battle's picture shows here
+// (the screen is written as PNG on a mismatch).
+TEST_F(BattleDrawTest, AComposedFramePerLayoutKeepsItsPicture) {
+  SolidMonster(Monster("Ogre"), "Ogre", 50, 32);
+  SolidMonster(Monster("Imp"), "Imp", 51, 24);
+  Hero("Wren");
+  Hero("Tam");
+  Troop({1, 2});
+  Form({1, 2});
+  HeroAt(0).X = 250;
+  HeroAt(0).Y = 90;
+  HeroAt(1).X = 270;
+  HeroAt(1).Y = 120;
+  HeroAt(0).ActionGauge = 300000;
+  HeroAt(1).ActionGauge = 150000;
+  const uint32_t golden[3] = {1839458405u, 4201397553u, 3428018298u};
+  for (int32_t layout = 0; layout < 3; ++layout) {
+    SCOPED_TRACE(testing::Message() << "layout " << layout);
+    Settings(layout, false);
+    scene->Reset();
+    Random().Fallback = [](int32_t) { return 0; };
+    save_->LcfgMonster->Setup(1);
+    EnemyAt(0).ShowPopupNumber(42, 0);
+    EnemyAt(0).PopupTimer = 100;
+    scene->StatusWindow.SetupLayout();
+    scene->OpenCommandWindow(0);
+    scene->BattleMessageWindow.Reset();
+    scene->BattleMessageWindow.SetLine(0, "Choose a foe");
+    scene->EnemyTargetWindow.SetupLayout();
+    scene->EnemyTargetWindow.SetIndex(1);
+    scene->ChoosingEnemy = true;
+    scene->Draw();
+    const TLumenBoard& board = Screen();
+    const uint32_t crc = test::TRecordingGameWindow::Crc(board.GetBits(), board.Width(), board.Height(), board.Pitch());
+    EXPECT_EQ(crc, golden[layout]) << std::hex << crc;
+    if (crc != golden[layout]) DumpScreen("battle_layout_" + std::to_string(layout));
+    scene->CommandWindow.SetActive(false);
   }
 }
 
