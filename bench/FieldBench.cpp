@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gamestate/LGD_Picture.h"
+#include "graphics/LumenPng.h"
 #include "gamestate/LGD_Screen.h"
 #include "scenes/LS_Field.h"
 #include "tests/support/MapFrameDriver.h"
@@ -19,6 +20,30 @@
 using namespace kestrel;
 
 namespace {
+
+// An 8-bit picture of stripes in many colours; index 0 (see-through) in every column x mod period < gap.
+// A tile set keeps its empty upper tile (at 288, 128) wholly see-through.
+std::vector<uint8_t> Pattern(int32_t width, int32_t height, int32_t period, int32_t gap, int32_t shift,
+                             bool tileSet = false) {
+  TBitmap bitmap;
+  bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
+  for (int i = 1; i < 256; ++i) {
+    bitmap.Palette[i] = TPaletteEntry{static_cast<uint8_t>(i * 5 + shift), static_cast<uint8_t>(255 - i),
+                                      static_cast<uint8_t>(i * 3)};
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int32_t x = 0; x < width; ++x) {
+      row[x] = x % period < gap ? 0 : static_cast<uint8_t>(1 + (x * 7 + y * 3 + shift) % 250);
+    }
+  }
+  if (tileSet) {
+    for (int32_t y = 128; y < 144; ++y) std::fill_n(bitmap.ScanLine(y) + 288, 16, 0);
+  }
+  TMemoryStream out;
+  WritePngImage(bitmap, out);
+  return out.Bytes();
+}
 
 void BM_FieldDraw(benchmark::State& state) {
   test::TMapFrameDriver driver(test::TDriverLinks::SaveData);
@@ -42,11 +67,12 @@ void BM_FieldDraw(benchmark::State& state) {
     page.SpriteName = "Walk";
     page.SpriteIndex = id % 8;
   }
-  driver.Game.AddFile("ChipSet/Basis.png", test::SolidPicture(480, 256, 7));
+  // Every tile has some see-through columns, so the panorama shows under the lower tiles.
+  driver.Game.AddFile("ChipSet/Basis.png", Pattern(480, 256, 16, 3, 0, true));
   driver.Game.Database.LcfChipSet.GetOrCreate(1)->Graphic = "Basis";
-  driver.Game.AddFile("CharSet/Walk.png", test::SolidPicture(288, 256, 9));
-  driver.Game.AddFile("Panorama/Sky.png", test::SolidPicture(320, 240, 3));
-  driver.Game.AddFile("Picture/Badge.png", test::SolidPicture(48, 48, 5));
+  driver.Game.AddFile("CharSet/Walk.png", Pattern(288, 256, 24, 4, 40));
+  driver.Game.AddFile("Panorama/Sky.png", Pattern(320, 240, 320, 0, 80));
+  driver.Game.AddFile("Picture/Badge.png", Pattern(48, 48, 12, 3, 120));
   driver.Game.Write();
   driver.Load();
   driver.Enter(1, 20, 15);

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "demo/DemoBattle.h"
-#include "demo/DemoMenu.h"
 #include "demo/DemoVillage.h"
+#include "demo/DemoMenu.h"
+#include "demo/DemoBattle.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -203,7 +203,7 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   start.AirshipX = kAirshipX;
   start.AirshipY = kAirshipY;
   // A new game starts in the village.
-  WriteVillageContent(game);
+  WriteVillageContent(game, kMeadowId);
   AddMenuDemo(game, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);

@@ -3,6 +3,7 @@
 #include "demo/DemoVillage.h"
 
 #include <array>
+#include <utility>
 
 #include "database/AutotileFixUp.h"
 #include "tests/support/GameFolderWriter.h"
@@ -25,6 +26,10 @@ constexpr int32_t kWater = 0;
 constexpr uint8_t kActionKey = 0, kTouched = 1, kAutoStart = 3;
 constexpr uint8_t kBelow = 0, kSameAsParty = 1;
 constexpr uint8_t kRandomMove = 1;
+// The road between the village and the meadow: its events, and where it meets the meadow.
+constexpr int32_t kRoadEventId = 5;
+constexpr int32_t kMeadowRoadEventId = 30;
+constexpr int32_t kMeadowRoadX = 10, kMeadowRoadY = 14;
 
 // Every water tile takes the shape its neighbours give it.
 void ShapeWater(TLcfMapLayer& layer, int32_t width, int32_t height) {
@@ -178,7 +183,7 @@ void WriteHouse(TLcfMap& map) {
 
 }  // namespace
 
-void WriteVillageContent(test::TGameFolderWriter& game) {
+void WriteVillageContent(test::TGameFolderWriter& game, int32_t meadowId) {
   TLcfDataBase& database = game.Database;
   TLcfItemItem& herb = *database.LcfItem.GetOrCreate(40);
   herb.Name = "Herb";
@@ -189,23 +194,27 @@ void WriteVillageContent(test::TGameFolderWriter& game) {
   database.LcfSwitch.GetOrCreate(2)->Name = "Herb taken";
   database.LcfSwitch.GetOrCreate(3)->Name = "Greeted";
   database.LcfVariable.GetOrCreate(1)->Name = "Talks with Mira";
-  database.LcfSystem.PartyCount = 1;
-  database.LcfSystem.Party = {1};
+  // Wren leads; a party made elsewhere in the demo is kept.
+  if (database.LcfSystem.PartyCount == 0) {
+    database.LcfSystem.PartyCount = 1;
+    database.LcfSystem.Party = {1};
+  }
 
   TLcfVocabulary& terms = database.LcfVocabulary;
-  terms.Term114 = "New Game";
-  terms.Term115 = "Continue";
-  terms.Term117 = "Shutdown";
-  terms.Term128 = "L";
-  terms.Term129 = "HP";
-  terms.Term146 = "Save to which file?";
-  terms.Term147 = "Load which file?";
-  terms.Term148 = "File";
+  for (auto [term, text] : {std::pair{&terms.Term114, "New Game"}, {&terms.Term115, "Continue"},
+                            {&terms.Term117, "Shutdown"}, {&terms.Term128, "L"}, {&terms.Term129, "HP"},
+                            {&terms.Term146, "Save to which file?"}, {&terms.Term147, "Load which file?"},
+                            {&terms.Term148, "File"}}) {
+    if (term->empty()) *term = text;
+  }
 
   WriteVillage(game.AddMap(kVillageId));
   game.MapTree.GetOrCreate(kVillageId)->Name = "Village";
   WriteHouse(game.AddMap(kHouseId, kVillageId));
   game.MapTree.GetOrCreate(kHouseId)->Name = "House";
+  // The road south leads to the meadow and back.
+  AddDoor(game.Map(kVillageId), kRoadEventId, kVillageDoorX, 14, meadowId, kMeadowRoadX, kMeadowRoadY - 1);
+  AddDoor(game.Map(meadowId), kMeadowRoadEventId, kMeadowRoadX, kMeadowRoadY, kVillageId, kVillageDoorX, 13);
   game.SetStart(kVillageId, kStartX, kStartY);
 }
 

@@ -25,8 +25,9 @@ inline constexpr int32_t kDoorTransition = 4;
 // The house's floor tile.
 inline constexpr int32_t kHouseFloor = kFirstLowerTile + 5;
 
-// The village's database entries (switches 1-3, variable 1, item 40, the title and save terms, the
-// starting party), its two maps and the start position.
-void WriteVillageContent(test::TGameFolderWriter& game);
+// The village's database entries (switches 1-3, variable 1, item 40, the title and save terms and
+// the starting party where not set yet), its two maps, a road to the meadow (the meadow's event 30
+// at its south edge) and the start position.
+void WriteVillageContent(test::TGameFolderWriter& game, int32_t meadowId);
 
 }  // namespace kestrel::demo

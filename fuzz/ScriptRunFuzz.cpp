@@ -1,6 +1,7 @@
 // Runs arbitrary bytes as a stored script in the map's foreground interpreter for 200 frames, with
-// scripted input and a message box that answers. Layout: one byte of flags (bits 0-1 the frame's map
-// event, bit 2 test play), two bytes of script length (low byte first), the script, then one byte of
+// scripted input, a message box that answers, a field scene that carries teleports out and a battle
+// scene that ignores what it is asked. Layout: one byte of flags (bits 0-1 the frame's map event, bit
+// 2 test play, bit 3 the battle scene's state), two bytes of script length (low byte first), the script, then one byte of
 // input a frame (a button below 25 newly pressed and held, its top three bits the box's next answer).
 // Only the game's own errors may end a run.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_Scripter.h"
+#include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "graphics/LumenDraw.h"
 #include "platform/Exception.h"
@@ -26,12 +28,35 @@ void Require(bool condition) {
 
 constexpr int32_t kFrames = 200;
 
+// Teleports go where they were reserved, as the field scene takes them.
+class TTeleportingField : public test::TRecordingFieldScene {
+public:
+  explicit TTeleportingField(TLcfgParty& party) : party_(party) {}
+  void ReserveTeleport(int32_t mapId, int32_t x, int32_t y, int32_t) override {
+    mapId_ = mapId;
+    x_ = x;
+    y_ = y;
+  }
+  void ExecuteTeleport() override {
+    // The field scene refuses maps the tree lacks; the sample game has maps 1 and 2.
+    if (mapId_ == 1 || mapId_ == 2) party_.MoveTo(mapId_, x_, y_);
+  }
+
+private:
+  TLcfgParty& party_;
+  int32_t mapId_ = 0;
+  int32_t x_ = 0;
+  int32_t y_ = 0;
+};
+
 struct Setting {
   Setting() {
     game.DrawSampleGame();
     game.Begin(0, 0);
   }
   test::TScripterDriver game;
+  TTeleportingField field{game.Driver.Party()};
+  test::FakeBattleScene battle;
 };
 
 }  // namespace
@@ -58,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game->Window() = test::TFakeMessageWindow();
   game->Driver.Enter(1, 0, 0);
   game->Save().Hooks.TestPlay = (flags & 4) != 0;
+  game->Save().Hooks.FieldScene = &setting.field;
+  game->Save().Hooks.BattleScene = &setting.battle;
+  setting.battle = test::FakeBattleScene();
+  if (flags & 8) game->System().SceneState = ssBattle;
   TLcfgScripter& scripter = game->Scripter();
   TMultiInput& in = game->Input();
   KeyState& keys = game->Driver.Fake.Keys;

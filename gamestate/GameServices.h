@@ -11,6 +11,7 @@
 #include "graphics/MultiInput.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/DateSource.h"
 #include "platform/GlyphRenderer.h"
 #include "platform/Random.h"
 #include "platform/Resources.h"
@@ -33,6 +34,8 @@ struct TGameServices {
   const Resources& ProgramResources;
   // Lines waiting for the message box (the level-up lines of the heroes among them).
   TLcfMessagePool& MessagePool;
+  // What saves are stamped with.
+  IDateSource& Dates = SystemDates();
 };
 
 }  // namespace kestrel

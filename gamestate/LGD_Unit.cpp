@@ -659,7 +659,11 @@ void TLcfgUnitItem::UpdateEffects() {
 }
 
 void TLcfgUnitItem::SetPopupPalette() {
-  PopupSheet.Palette = context_.System.SystemGraphic->SystemSheet.Palette;
+  const TPalette& palette = context_.System.SystemGraphic->SystemSheet.Palette;
+  // Every pop-up asks for it: the 16-bit palette is built again only when the system graphic's
+  // changed (a change of brightness rebuilds it where the sheet is drawn).
+  if (PopupSheet.Palette == palette) return;
+  PopupSheet.Palette = palette;
   PopupSheet.UpdatePalette();
 }
 

@@ -156,8 +156,10 @@ void TFormLcfGameMain::FormShow() {
   GameServices = std::make_unique<TGameServices>(TGameServices{
       services_.GameClock, *DataBase, *MapTree, *CurrentMap, *GameDraw, *GameInput, Random(), *ChipSetGraphic,
       *CharSetGraphic, services_.Glyphs, services_.GameFiles.GameCodePage(), services_.ProgramResources,
-      *MessagePool});
+      *MessagePool, services_.Dates ? *services_.Dates : SystemDates()});
   SaveData = std::make_unique<TLcfgSaveData>(*GameServices);
+  SaveData->ExeIsReadOnly = ExeIsReadOnly;
+  SaveData->GameFolderName = GameFolderName;
   SaveData->Hooks.TestPlay = IsTestPlay;
   SaveData->Reset();
   LcfgSystem = SaveData->LcfgSystem.get();

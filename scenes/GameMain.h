@@ -20,6 +20,7 @@
 #include "graphics/LumenDraw.h"
 #include "graphics/MultiInput.h"
 #include "platform/Clock.h"
+#include "platform/DateSource.h"
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
 #include "platform/GameWindow.h"
@@ -62,6 +63,8 @@ struct TKestrelServices {
 
   // For tests: a random generator in place of the program's own (seeded from the clock).
   RandomGenerator* Random = nullptr;
+  // For tests: the date saves are stamped with, in place of the system's.
+  IDateSource* Dates = nullptr;
   // For tests: the scenes to make in place of the game's.
   const TSceneFactories* Scenes = nullptr;
   // For tests: called once the form is created, before it is shown.

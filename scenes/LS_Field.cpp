@@ -135,7 +135,8 @@ void TLcfFieldScene::ExecuteTeleport() {
   TLcfgSystem& system = services_.System;
   const bool black = screen.Brightness <= 0;
   const TTransitionType erase = system.GetTeleportEraseTransition();
-  if (!black && erase != ttNone) {
+  // Kinds above 20 count as 20: no erase.
+  if (!black && erase < ttNone) {
     party.ResetStepAnimation();
     TLcfScene::TransitionOut(erase);
   }
@@ -180,7 +181,7 @@ void TLcfFieldScene::StartBattle() {
   TLcfgSaveData& save = Save();
   TLcfgSystem& system = services_.System;
   MessageHook().Close();
-  if (system.GetTeleportEraseTransition() != ttNone) save.LcfgParty->ResetStepAnimation();
+  if (system.GetTeleportEraseTransition() < ttNone) save.LcfgParty->ResetStepAnimation();
   RunFrame();
 
   system.BattleReturnMusic.Assign(system.CurrentMusic);

@@ -11,7 +11,6 @@
 #include "gamestate/LGD_Teleport.h"
 #include "gamestate/PartyHero.h"
 #include "gamestate/SaveData.h"
-#include "platform/Exception.h"
 
 namespace kestrel {
 
@@ -501,7 +500,7 @@ bool TLcfMenuScene::MayUseItem(const TLcfItemItem& item, const TLcfgPlayerItem& 
 
 TLcfgPlayerItem* TLcfMenuScene::StrongestUser(const TLcfItemItem& item) const {
   TLcfgPlayerItem* best = nullptr;
-  for (int32_t i = 0; i < PartyWindow.ItemCount || i < Party().MemberCount; ++i) {
+  for (int32_t i = 0; i < Party().MemberCount; ++i) {
     TLcfgPlayerItem* hero = Save().LcfgPlayer->Find(Party().GetMemberId(i));
     if (!hero || !MayUseItem(item, *hero) || !hero->CanAct()) continue;
     if (!best || hero->Level > best->Level) best = hero;

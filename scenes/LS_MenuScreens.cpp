@@ -123,7 +123,7 @@ bool TLcfEquipWindow::Pressed(TInputButton button) const { return (Input().Trigg
 bool TLcfEquipWindow::Fixed() const { return Hero().LockEquipment != 0; }
 
 void TLcfEquipWindow::Setup(int32_t heroId) {
-  EndPreview();
+  LastPreviewRow = -1;
   HeroId = heroId;
   Columns = 2;
   CurrentSlot = 0;
@@ -168,18 +168,9 @@ void TLcfEquipWindow::RefreshAll() {
   UpdateHelp();
 }
 
-void TLcfEquipWindow::EndPreview() {
-  Preview.reset();
-  LastPreviewRow = -1;
-}
-
 void TLcfEquipWindow::ShowPreview() {
-  try {
-    Preview->Show(CurrentSlot, CurrentChoice());
-  } catch (...) {
-    Preview->Restore();
-    throw;
-  }
+  TEquipPreview preview(Hero());
+  preview.Show(CurrentSlot, CurrentChoice());
   LastPreviewRow = Index;
   Stats.DrawPreview();
 }
@@ -212,7 +203,7 @@ void TLcfEquipWindow::UpdateSlots() {
       return;
     }
     system.PlaySound(system.GetDecisionSound());
-    Preview = std::make_unique<TEquipPreview>(hero);
+    SavedEquipment = hero.Equipment;
     LastPreviewRow = -1;
     Slots.SetActive(false);
     SetActive(true);
@@ -238,7 +229,8 @@ void TLcfEquipWindow::UpdateList() {
     SetActive(false);
     SetCursorVisible(false);
     Slots.SetActive(true);
-    EndPreview();
+    LastPreviewRow = -1;
+    Hero().Equipment = SavedEquipment;
     Hero().Equip(CurrentSlot, choice);
     RefreshAll();
   } else if (Pressed(ibCancel)) {
@@ -246,9 +238,10 @@ void TLcfEquipWindow::UpdateList() {
     SetActive(false);
     SetCursorVisible(false);
     Slots.SetActive(true);
-    EndPreview();
+    LastPreviewRow = -1;
+    Hero().Equipment = SavedEquipment;
     RefreshAll();
-  } else if (Preview && Index != LastPreviewRow) {
+  } else if (Index != LastPreviewRow) {
     ShowPreview();
   }
 }
@@ -261,7 +254,7 @@ void TLcfEquipWindow::Draw() {
 }
 
 void TLcfEquipWindow::Hide() {
-  EndPreview();
+  LastPreviewRow = -1;
   Help.Hide();
   Stats.Hide();
   Slots.Hide();

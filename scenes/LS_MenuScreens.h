@@ -2,7 +2,6 @@
 // The menu's two hero screens: equipment, with the stats an item under the cursor would give, and
 // the status screen.
 #include <cstdint>
-#include <memory>
 
 #include "scenes/EquipPreview.h"
 #include "scenes/GameWindows.h"
@@ -51,7 +50,7 @@ private:
 // The equipment screen: this window is the list of choices for the current slot.
 class TLcfEquipWindow : public TLcfWindow {
 public:
-  // fade runs the scene's fades (a step above 0 fades in, below 0 fades out by its size).
+  // The scene fades out and in around a change of hero.
   TLcfEquipWindow(TSceneServices& services, TLcfgSaveData& save, TLcfScene& scene);
   ~TLcfEquipWindow() override;
 
@@ -68,12 +67,13 @@ public:
   TLcfgPlayerItem& Hero() const;
   // The choice under the list's cursor (0: take off).
   int32_t CurrentChoice() const;
-  bool Previewing() const { return Preview != nullptr; }
+  // The list is up with the stats of its highlighted choice.
+  bool Previewing() const { return Active && LastPreviewRow >= 0; }
 
   int32_t HeroId = 0;
   int32_t CurrentSlot = 0;
-  // What the hero wore when the list was entered; written back on every way out.
-  std::unique_ptr<TEquipPreview> Preview;
+  // What the hero wore when the list was entered.
+  TEquipmentIds SavedEquipment{};
   int32_t LastPreviewRow = -1;
   TLcfHelpWindow Help;
   TLcfEquipSubWindow1 Stats;
@@ -86,7 +86,8 @@ private:
   void UpdateHelp();
   void UpdateSlots();
   void UpdateList();
-  void EndPreview();
+  // The highlighted choice tried on for as long as the stats part takes to draw it: the hero never
+  // wears it between frames, so no reset, load or destruction of the heroes can find it worn.
   void ShowPreview();
 
   TLcfgSaveData& save_;

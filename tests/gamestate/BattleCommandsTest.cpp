@@ -112,9 +112,10 @@ TEST(BattleCommands, ChangeEnemyHp) {
                           if (index >= 2) return;
                           EXPECT_EQ(g.Enemy(index).Hp, c.HpAfter);
                           EXPECT_EQ(g.Enemy(index).VanishCounter, c.Defeated ? kVanishFrames : 0);
-                          EXPECT_EQ(g.SoundCalls("CantorPlaySoundEx").size(), c.Defeated ? 1u : 0u);
+                          const std::vector<std::string> sounds = g.SoundCalls("CantorPlaySoundEx");
+                          ASSERT_EQ(sounds.size(), c.Defeated ? 1u : 0u);
                           if (c.Defeated) {
-                            EXPECT_NE(g.Sounds[0].find("Poof"), std::string::npos) << g.Sounds[0];
+                            EXPECT_NE(sounds[0].find("Poof"), std::string::npos) << sounds[0];
                           }
                         },
                     .Error = c.Error});

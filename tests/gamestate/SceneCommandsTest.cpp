@@ -293,7 +293,8 @@ TEST(SceneCommands, Inn) {
              EXPECT_EQ(g.System().GetVariable(2), 9);
            }},
       {.Name = "a free inn rests at once and stays",
-       .Script = "ShowInn 0 0\nStayCase\n  ControlVariables 0 1 1 0 0 1\nLeaveCase\n  ControlVariables 0 1 1 0 0 2\n20732",
+       .Script = "ShowInn 0 0\nStayCase\n  ControlVariables 0 1 1 0 0 1\nLeaveCase\n"
+                 "  ControlVariables 0 1 1 0 0 2\n20732",
        .Setup = gold(10),
        .Frames = 1,
        .Check =
@@ -432,7 +433,8 @@ TEST(SceneCommands, DISABLED_WriteScriptRunSeeds) {
   uint8_t flags = 0;
   for (const auto& [name, text] : scripts) {
     const std::vector<uint8_t> script = test::ScriptBytes(text);
-    std::vector<uint8_t> bytes{flags, static_cast<uint8_t>(script.size() & 0xFF), static_cast<uint8_t>(script.size() >> 8)};
+    std::vector<uint8_t> bytes{flags, static_cast<uint8_t>(script.size() & 0xFF),
+                               static_cast<uint8_t>(script.size() >> 8)};
     bytes.insert(bytes.end(), script.begin(), script.end());
     bytes.insert(bytes.end(), input.begin(), input.end());
     test::WriteFileBytes(folder / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -403,6 +403,32 @@ TEST(ScripterHeroTest, SingleHeroes) {
   });
 }
 
+TEST(ScripterHeroTest, TheFourSystemSoundsKeptReadyAreExchanged) {
+  struct TCase {
+    int32_t Slot;
+    std::function<const TLcfSound&(const TLcfgSystem&)> Sound;
+  };
+  const std::vector<TCase> cases = {
+      {0, [](const TLcfgSystem& s) -> const TLcfSound& { return s.GetCursorSound(); }},
+      {1, [](const TLcfgSystem& s) -> const TLcfSound& { return s.GetDecisionSound(); }},
+      {2, [](const TLcfgSystem& s) -> const TLcfSound& { return s.GetCancelSound(); }},
+      {3, [](const TLcfgSystem& s) -> const TLcfSound& { return s.GetBuzzerSound(); }},
+  };
+  std::vector<std::string> calls;
+  CantorSetCallLog([&calls](const std::string& call) { calls.push_back(call); });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Slot);
+    TEventCommandGame game;
+    game.RunWithScenes({.Name = "sound",
+                        .Script = "SetSystemSound " + std::to_string(c.Slot) + " \"Click\" 90 100 50",
+                        .Setup = [&calls](TCommandGame&) { calls.clear(); }});
+    EXPECT_EQ(c.Sound(game.System()).Name, "Click");
+    EXPECT_EQ(c.Sound(game.System()).Volume, 90);
+    EXPECT_EQ(calls, (Calls{"CantorCancelSound((OFF))", "CantorReserveSound(Click)"}));
+  }
+  CantorSetCallLog(nullptr);
+}
+
 TEST(ScripterHeroTest, SystemSettings) {
   std::vector<std::string> calls;
   CantorSetCallLog([&calls](const std::string& call) { calls.push_back(call); });
@@ -432,20 +458,6 @@ TEST(ScripterHeroTest, SystemSettings) {
              EXPECT_EQ(g.System().GetItemUseSound().Name, "Gulp");
              EXPECT_TRUE(calls.empty()) << "only the four system sounds are reserved";
            }},
-      {.Name = "a cursor sound reserved in place of the old",
-       .Script = "SetSystemSound 0 \"Click\" 90 100 50",
-       .Setup = [&calls](TCommandGame&) { calls.clear(); },
-       .Check =
-           [&calls](TCommandGame& g) {
-             EXPECT_EQ(g.System().GetCursorSound().Name, "Click");
-             EXPECT_EQ(calls, (Calls{"CantorCancelSound((OFF))", "CantorReserveSound(Click)"}));
-           }},
-      {.Name = "the buzzer reserved in place of the old",
-       .Script = "SetSystemSound 3 \"Buzz\" 90 100 50",
-       .Setup = [&calls](TCommandGame&) { calls.clear(); },
-       .Check = [&calls](TCommandGame&) {
-         EXPECT_EQ(calls, (Calls{"CantorCancelSound((OFF))", "CantorReserveSound(Buzz)"}));
-       }},
       {.Name = "transitions; one equal to the database's is kept as the database's",
        .Script = "SetScreenTransition 0 4\nSetScreenTransition 5 16\nSetScreenTransition 1 4\n"
                  "SetScreenTransition 3 7\nSetScreenTransition 6 4\nSetScreenTransition 2 21\n"

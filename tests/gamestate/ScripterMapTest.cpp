@@ -12,6 +12,7 @@
 #include "gamestate/LGD_Scripter.h"
 #include "gamestate/LGD_Ship.h"
 #include "gamestate/LGD_Teleport.h"
+#include "platform/Exception.h"
 #include "tests/gamestate/EventCommandsFixture.h"
 
 namespace kestrel {
@@ -75,6 +76,28 @@ TEST(ScripterMapTest, Teleports) {
                     }});
   }
   RunSceneRows(rows);
+}
+
+TEST(ScripterMapTest, AfterATeleportToAnotherMapThisEventNamesNoEvent) {
+  struct TCase {
+    const char* Name;
+    const char* Script;
+    const char* Error;
+  };
+  for (const TCase& c : {TCase{"another map", "Teleport 2 1 0\nSetEventPosition 10005 0 4 4",
+                               "Event script referenced an event that does not exist."},
+                         TCase{"the same map", "Teleport 1 1 1\nSetEventPosition 10005 0 4 4", ""}}) {
+    SCOPED_TRACE(c.Name);
+    TEventCommandGame game;
+    std::string error;
+    try {
+      game.RunWithScenes({.Name = c.Name, .Script = c.Script});
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.Error);
+    EXPECT_EQ(game.Event(1).X(), error.empty() ? 4 : 0) << "map 2's event 1 stays where it is";
+  }
 }
 
 TEST(ScripterMapTest, AParallelScriptOnlyReservesTheTeleport) {

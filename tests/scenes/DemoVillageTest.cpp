@@ -58,6 +58,7 @@ TEST_F(DemoVillageTest, TheDoorsTheVillagerTheChestAndTheCrystalAreInReach) {
   driver_.Enter(demo::kVillageId, start.PartyX, start.PartyY);
   const std::set<Square> village = Reachable(driver_, start.PartyX, start.PartyY);
   EXPECT_TRUE(village.count({demo::kVillageDoorX, demo::kVillageDoorY})) << "the house's door";
+  EXPECT_TRUE(village.count({demo::kVillageDoorX, 14})) << "the road to the meadow";
   EXPECT_TRUE(Beside(village, demo::kMiraX, demo::kMiraY)) << "the villager";
   EXPECT_TRUE(Beside(village, demo::kChestX, demo::kChestY)) << "the chest";
   EXPECT_TRUE(Beside(village, demo::kCrystalX, demo::kCrystalY)) << "the crystal";

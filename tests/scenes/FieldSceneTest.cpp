@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "gamestate/LGD_Picture.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_Screen.h"
+#include "gamestate/LGD_Ship.h"
 #include "gamestate/SaveData.h"
 #include "graphics/LumenPng.h"
 #include "platform/VirtualKeys.h"
+#include "scenes/GameMessageWindow.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Field.h"
 #include "tests/support/BoardPixels.h"
@@ -43,9 +46,11 @@ constexpr uint8_t kBlue = 3;
 // A floor tile, and one whose passage flags draw it above the characters.
 constexpr int32_t kFloor = kFirstLowerTile;
 constexpr int32_t kRoof = kFirstLowerTile + 1;
+// A lower tile with no ink: the panorama shows through.
+constexpr int32_t kGlass = kFirstLowerTile + 2;
 
 // An 8-bit picture filled with one index; index 1 white, 2 red, 3 blue. A tile set keeps its empty
-// upper tile (at 288, 128) see-through.
+// upper tile (at 288, 128) and the glass tile (at 224, 0) see-through.
 std::vector<uint8_t> Picture(int32_t width, int32_t height, uint8_t index, bool tileSet = false) {
   TBitmap bitmap;
   bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
@@ -55,6 +60,7 @@ std::vector<uint8_t> Picture(int32_t width, int32_t height, uint8_t index, bool 
   for (int32_t y = 0; y < height; ++y) std::fill_n(bitmap.ScanLine(y), width, index);
   if (tileSet) {
     for (int32_t y = 128; y < 144; ++y) std::fill_n(bitmap.ScanLine(y) + 288, 16, 0);
+    for (int32_t y = 0; y < 16; ++y) std::fill_n(bitmap.ScanLine(y) + 224, 16, 0);
   }
   TMemoryStream out;
   WritePngImage(bitmap, out);
@@ -83,16 +89,20 @@ public:
     if (step_) step_(*this);
     TLcfFieldScene::Update();
     --depth_;
+    if (ForcedDraw()) ForcedFrames.push_back(Frames);
   }
 
   TLcfgSaveData& Save() { return *services_.SaveData; }
   TLcfgParty& Party() { return *Save().LcfgParty; }
   TLcfgSystem& System() { return services_.System; }
   TLumenBoard& Board() { return services_.Game.GameDraw.Board; }
+  TLcfMessageWindow* Box() { return dynamic_cast<TLcfMessageWindow*>(Save().Hooks.MessageWindow); }
 
   int32_t Frames = 0;
   // 2 once an update ran inside another.
   int32_t MaxDepth = 0;
+  // The frames whose update asked for the draw under lag.
+  std::vector<int32_t> ForcedFrames;
 
 private:
   std::function<void(TProbeField&)>& step_;
@@ -154,8 +164,9 @@ protected:
   }
 
   // Runs the game with the party started on (x, y) of map 1; step runs before each field update.
-  // The run ends at waits, or when the step closes it.
-  void Run(int32_t x, int32_t y, int64_t waits, std::vector<std::string> words = {"", "", "Window"}) {
+  // The run ends at waits, or when the step closes it; unless failing, without an error.
+  void Run(int32_t x, int32_t y, int64_t waits, std::vector<std::string> words = {"", "", "Window"},
+           bool failing = false) {
     game_.Write();
     run_ = std::make_unique<TKestrelHarness>(game_.Folder() / "Kestrel", std::move(words));
     TSceneFactories scenes = GameSceneFactories();
@@ -163,11 +174,18 @@ protected:
     scenes[ssField] = [this](TSceneServices& services) { return std::make_unique<TProbeField>(services, step_); };
     run_->Scenes = scenes;
     if (random_) run_->Random = random_;
+    // For a look at the frames: KESTREL_DUMP_FRAMES=<folder> writes every presented frame there.
+    if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
+      run_->Window.DumpFolder = fs::path(folder) / testing::UnitTest::GetInstance()->current_test_info()->name();
+      run_->Window.DumpAll = true;
+    }
     run_->CloseAt(waits);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run_->Run(), 0);
+    EXPECT_EQ(run_->Run(), failing ? 1 : 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(run_->Messages.Shown.empty());
+    if (!failing) {
+      EXPECT_TRUE(run_->Messages.Shown.empty());
+    }
   }
   void Close(TProbeField&) { run_->Application.QueueClose(); }
 
@@ -242,6 +260,177 @@ TEST_F(FieldSceneTest, CharactersOfTheThreeLayersAndTheTilesAboveThem) {
       EXPECT_EQ(BoardPixel(board, 14 * 16 + 8, 5 * 16 + 8), red);
       checked = true;
       Close(field);
+    };
+    Run(5, 5, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, TimersStandAboveUnlessTheBoxIsAtTheTopAndTheFrameGoesOverAll) {
+  // A red system picture: the timer digits and the box are red blocks; the frame picture is blue.
+  game_.AddFile("System/System.png", Picture(160, 80, kRed));
+  game_.AddFile("Frame/Frame.png", Picture(320, 240, kBlue));
+  game_.Database.LcfSystem.SystemGraphic = "System";
+  game_.Database.LcfSystem.FramePicture = "Frame";
+  const uint16_t red = Rgb565(255, 0, 0), white = Rgb565(255, 255, 255), blue = Rgb565(0, 0, 255);
+  struct Case {
+    const char* name;
+    int32_t boxPosition;  // -1 no box
+    bool frame;
+    std::vector<std::pair<TPoint, uint16_t>> pixels;
+  };
+  const Case cases[] = {
+      {"no box: timers at the top", -1, false, {{{8, 10}, red}, {{280, 10}, red}, {{8, 228}, white}, {{150, 10}, white}}},
+      {"box at the top: timers at the bottom", 0, false, {{{8, 228}, red}, {{280, 228}, red}, {{8, 100}, white}}},
+      {"box in the middle: timers at the top", 1, false, {{{8, 10}, red}, {{8, 228}, white}}},
+      {"box at the bottom: timers at the top", 2, false, {{{8, 10}, red}, {{150, 10}, white}}},
+      {"the frame picture over everything", -1, true, {{{8, 10}, blue}, {{160, 120}, blue}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_.Database.LcfSystem.ShowFrame = c.frame ? 1 : 0;
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames == 3) {
+        TLcfgPartyInfo& party = *field.Save().LcfgPartyInfo;
+        party.Timer1Visible = 1;
+        party.Timer1Frames = 600;
+        party.Timer2Visible = 1;
+        party.Timer2Frames = 1200;
+        if (c.boxPosition >= 0) {
+          field.System().MessagePosition = c.boxPosition;
+          field.System().MessageAutoMove = 0;
+          field.Box()->SetupMessage();
+          field.Box()->AddLine("");
+        }
+      }
+      if (field.Frames == 20) {
+        for (const auto& [at, colour] : c.pixels) {
+          EXPECT_EQ(BoardPixel(field.Board(), at.X, at.Y), colour) << at.X << "," << at.Y;
+        }
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, ThePanoramaShowsUnderSeeThroughTilesAndTakesTheScreenTone) {
+  game_.AddFile("Panorama/Sky.png", Picture(320, 240, kBlue));
+  TLcfMap& map = game_.Map(1);
+  map.UsesPanorama = 1;
+  map.PanoramaName = "Sky";
+  map.LowerLayer.SetTile(3, 3, kGlass);
+  struct Case {
+    const char* name;
+    int32_t tone;  // red, green and blue of the screen tone
+    uint16_t floor, glass;
+  };
+  const Case cases[] = {
+      {"neutral tone", 100, Rgb565(255, 255, 255), Rgb565(0, 0, 255)},
+      {"tone 0: tiles and panorama dark", 0, Rgb565(0, 0, 0), Rgb565(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames == 3) field.Save().LcfgScreen->StartTone(c.tone, c.tone, c.tone, 100, 0);
+      if (field.Frames == 5) {
+        EXPECT_EQ(BoardPixel(field.Board(), 3 * 16 + 8, 3 * 16 + 8), c.glass);
+        EXPECT_EQ(BoardPixel(field.Board(), 2 * 16 + 8, 3 * 16 + 8), c.floor);
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, TheCameraFollowsTheScrollToThePixelAndShakes) {
+  // Map 1 of 40 x 30 with the glass tile (the blue panorama under it) on (12, 9).
+  game_.AddFile("Panorama/Sky.png", Picture(320, 240, kBlue));
+  TLcfMap& map = game_.Map(1);
+  map.Width = 40;
+  map.Height = 30;
+  map.LowerLayer.Resize(40, 30);
+  map.UpperLayer.Resize(40, 30);
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 40; ++x) map.LowerLayer.SetTile(x, y, kFloor);
+  }
+  map.LowerLayer.SetTile(12, 9, kGlass);
+  map.UsesPanorama = 1;
+  map.PanoramaName = "Sky";
+  struct Case {
+    int32_t scrollX, scrollY;  // 1/16 pixel
+    bool shake;
+  };
+  const Case cases[] = {{1360, 0, false}, {1365, 1000, false}, {16 * 70 + 9, 16 * 33, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scrollX << "," << c.scrollY << (c.shake ? " shaking" : ""));
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      TLcfgMap& state = *field.Save().LcfgMap;
+      TLcfgScreen& screen = *field.Save().LcfgScreen;
+      if (field.Frames == 3) {
+        state.SetScrollX(c.scrollX);
+        state.SetScrollY(c.scrollY);
+        if (c.shake) screen.StartShake(9, 9, 600, 0);
+      }
+      if (field.Frames == 8) {
+        ASSERT_EQ(state.ScrollX, c.scrollX);
+        ASSERT_EQ(state.ScrollY, c.scrollY);
+        EXPECT_EQ(screen.ShakeX != 0, c.shake);
+        // Scroll in 1/16 pixel, shake in pixels.
+        const int32_t left = 16 * 12 - (c.scrollX - 16 * screen.ShakeX) / 16;
+        const int32_t top = 16 * 9 - (c.scrollY - 16 * screen.ShakeY) / 16;
+        const uint16_t blue = Rgb565(0, 0, 255), white = Rgb565(255, 255, 255);
+        EXPECT_EQ(BoardPixel(field.Board(), left, top), blue);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 15, top + 15), blue);
+        EXPECT_EQ(BoardPixel(field.Board(), left - 1, top + 8), white);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 16, top + 8), white);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 8, top - 1), white);
+        EXPECT_EQ(BoardPixel(field.Board(), left + 8, top + 16), white);
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(20, 15, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, AFlyingAirshipIsDrawnOverTheEventsAboveTheParty) {
+  game_.Database.LcfSystem.AirshipSprite = "Blue";
+  TLcfEventPageItem& page = AddEvent(1, 1, 8, 5);
+  page.Priority = 2;
+  page.SpriteName = "Red";
+  const uint16_t blue = Rgb565(0, 0, 255), red = Rgb565(255, 0, 0), white = Rgb565(255, 255, 255);
+  struct Case {
+    bool flying;
+    uint16_t overlap, aboveEvent;  // where the lifted sprite meets the event's, and above the event
+  };
+  const Case cases[] = {{true, blue, blue}, {false, red, white}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flying ? "flying" : "landed");
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      TLcfgShip& airship = *field.Save().LcfgAirship;
+      if (field.Frames == 3) {
+        airship.MapId = 1;
+        airship.SetPosition(8, 5);
+        airship.Flying = c.flying ? 1 : 0;
+      }
+      if (field.Frames == 5) {
+        ASSERT_FALSE(airship.SpriteName.empty());
+        // The event covers rows 64-95 of its square's column; flying lifts the airship 16 pixels.
+        EXPECT_EQ(BoardPixel(field.Board(), 136, 70), c.overlap);
+        EXPECT_EQ(BoardPixel(field.Board(), 136, 55), c.aboveEvent);
+        checked = true;
+        Close(field);
+      }
     };
     Run(5, 5, 200);
     EXPECT_TRUE(checked);
@@ -504,6 +693,64 @@ TEST_F(FieldSceneTest, BattleStartKeepsTheCallersConditionAndDrawsOnlyForTheTerr
   }
 }
 
+TEST_F(FieldSceneTest, BattleStartRemembersTheMusicFlashesAndSkipsTheMapShowAfterABlackScreen) {
+  game_.Database.LcfSystem.BattleStartSound.Name = "Clash";
+  game_.Database.LcfSystem.BattleMusic.Name = "Fight";
+  struct Case {
+    bool black;
+    int64_t waits;  // one frame, and the two flashes (20 frames) unless black
+  };
+  for (const Case& c : {Case{false, 21}, Case{true, 1}}) {
+    SCOPED_TRACE(c.black ? "black" : "shown");
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames != 3) return;
+      TLcfgSystem& system = field.System();
+      system.SetBattleStartEraseTransition(ttInstant);
+      TLcfMusic theme;
+      theme.Name = "Theme";
+      system.PlayMusic(theme, false);
+      system.FaceName = "Wren";
+      if (c.black) field.Board().Brightness = 0;
+      field.Save().Hooks.SetupBattle(TBattleSetup{});
+      const size_t calls = run_->SoundLog.size();
+      const int64_t before = run_->Waits;
+      field.Save().Hooks.StartBattle();
+      EXPECT_EQ(run_->Waits - before, c.waits);
+      EXPECT_EQ(field.Save().Hooks.LastBattleSetup().SkipMapShow, c.black);
+      EXPECT_EQ(system.BattleReturnMusic.Name, "Theme");
+      EXPECT_EQ(system.CurrentMusic.Name, "Fight");
+      EXPECT_TRUE(system.FaceName.empty());
+      const std::vector<std::string> log(run_->SoundLog.begin() + static_cast<ptrdiff_t>(calls), run_->SoundLog.end());
+      ASSERT_GE(log.size(), 3u);
+      EXPECT_EQ(log[0], "CantorStopSound()");
+      EXPECT_NE(log[1].find("CantorPlaySoundEx("), std::string::npos);
+      EXPECT_NE(log[1].find("Clash"), std::string::npos);
+      EXPECT_NE(log[2].find("CantorPlayMusic("), std::string::npos);
+      EXPECT_NE(log[2].find("Fight"), std::string::npos);
+      checked = true;
+      Close(field);
+    };
+    Run(5, 5, 300);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, ABattleOnATerrainThatDoesNotExistIsReported) {
+  step_ = [&](TProbeField& field) {
+    if (field.Frames != 3) return;
+    field.System().SetBattleStartEraseTransition(ttInstant);
+    TBattleSetup setup;
+    setup.TroopId = 1;
+    setup.TerrainId = 9;
+    field.Save().Hooks.SetupBattle(setup);
+    field.Save().Hooks.StartBattle();
+  };
+  Run(5, 5, 300, {"", "", "Window"}, true);
+  ASSERT_EQ(run_->Messages.Shown.size(), 1u);
+  EXPECT_EQ(run_->Messages.Shown[0].Text, "Event script referenced terrain that does not exist.");
+}
+
 TEST_F(FieldSceneTest, GameOverFromACommandWhileTheBoxClosesLetsTheMapGoOn) {
   TLcfEventPageItem& page = AddEvent(1, 1, 10, 10);
   page.Trigger = 3;
@@ -553,6 +800,84 @@ TEST_F(FieldSceneTest, GameOverFromACommandWhileTheBoxClosesLetsTheMapGoOn) {
   // The map ran its frames inside the command while the box closed.
   EXPECT_EQ(maxDepth, 2);
   EXPECT_GE(framesAtGameOver - framesAtPress, 8);
+}
+
+TEST_F(FieldSceneTest, TheFrameBeforeTheBoxIsGoneIsDrawnEvenUnderLag) {
+  TLcfEventItem& event = *game_.Map(1).Events.GetOrCreate(1);
+  event.X = 10;
+  event.Y = 10;
+  TLcfEventPageItem& greeting = *event.Pages.GetOrCreate(1);
+  greeting.Trigger = 3;
+  test::SetScript(greeting, "ShowMessage \"Hello\"\nControlSwitches 0 5 5 0\n");
+  // Once switch 5 is on, a page that does nothing.
+  event.Pages.GetOrCreate(2)->Condition.Flags = TLcfEventCondition::kSwitchA;
+  event.Pages.GetOrCreate(2)->Condition.SwitchA = 5;
+  int32_t pressedAt = -1;
+  std::vector<int32_t> closingSteps;
+  std::vector<int32_t> forced;
+  uint8_t switch5 = 0;
+  step_ = [&](TProbeField& field) {
+    TLcfMessageWindow& box = *field.Box();
+    if (field.Frames == 30) {
+      ASSERT_TRUE(box.IsVisible());
+      run_->Press(run_->Waits + 1, VK_RETURN);
+      pressedAt = field.Frames;
+    }
+    if (pressedAt > 0) closingSteps.push_back(box.IsVisible() ? box.CloseStep : -1);
+    if (field.Frames == 50) {
+      forced = field.ForcedFrames;
+      switch5 = field.System().GetSwitch(5);
+      Close(field);
+    }
+  };
+  Run(5, 5, 300);
+  // Closing steps seen before each update from the press on: one update ends with step 7.
+  ASSERT_EQ(forced.size(), 1u);
+  const size_t at = static_cast<size_t>(forced[0] - pressedAt + 1);
+  ASSERT_LT(at, closingSteps.size());
+  EXPECT_EQ(closingSteps[at], 7);
+  EXPECT_EQ(closingSteps.back(), -1);
+  EXPECT_EQ(switch5, 1);
+}
+
+TEST(FieldSoakTest, TheDemoMeadowUnderSeededKeysKeepsThePartyOnTheMap) {
+  test::TempDir dir;
+  fs::copy(KESTREL_DEMO_DIR, dir / "Game", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  TKestrelHarness run(dir / "Game" / "Kestrel", {"", "", "Window"});
+  TSceneFactories scenes = GameSceneFactories();
+  scenes[ssTitle] = [](TSceneServices& services) { return std::make_unique<TStartScene>(services, 1, 10, 7); };
+  run.Scenes = scenes;
+  // The arrows and the decision key only: the menu key would leave for a scene not built yet.
+  const int keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_RETURN};
+  SeededRandom random(4711);
+  int64_t frames = 6000;
+  if (const char* more = std::getenv("KESTREL_SOAK_FRAMES")) frames = std::max<int64_t>(frames, std::atoll(more));
+  for (int64_t wait = 30; wait < frames;) {
+    const int64_t held = 1 + random.Random(24);
+    run.Press(wait, keys[random.Random(5)], held);
+    wait += held + random.Random(6);
+  }
+  int64_t fieldWaits = 0;
+  std::set<int32_t> squares;
+  run.OnWait = [&](int64_t) {
+    if (!run.Game || !run.Game->SaveData) return;
+    TLcfgSaveData& save = *run.Game->SaveData;
+    const uint8_t scene = save.LcfgSystem->SceneState;
+    ASSERT_TRUE(scene == ssField || scene == ssTitle) << int{scene};
+    if (scene != ssField) return;
+    ++fieldWaits;
+    const TLcfgParty& party = *save.LcfgParty;
+    ASSERT_TRUE(save.LcfgMap->IsInside(party.X(), party.Y())) << party.X() << "," << party.Y();
+    squares.insert(party.X() * 1000 + party.Y());
+  };
+  run.CloseAt(frames);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.Run(), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(run.TimedOut);
+  EXPECT_TRUE(run.Messages.Shown.empty());
+  EXPECT_GT(fieldWaits, frames - 100);
+  EXPECT_GT(squares.size(), 30u) << "the party walked about";
 }
 
 }  // namespace

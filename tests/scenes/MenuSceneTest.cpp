@@ -7,6 +7,7 @@
 
 #include "gamestate/GameMath.h"
 #include "gamestate/LGD_Party.h"
+#include "platform/Exception.h"
 #include "tests/scenes/MenuFixture.h"
 #include "tests/support/GameFolderWriter.h"
 
@@ -303,6 +304,125 @@ TEST_F(MenuScene, MedicineFollowsTheModel) {
   }
 }
 
+struct MenuSkill {
+  int32_t power, variance;
+  bool hp, sp, curesDeath, poison, reverse;
+};
+struct Target {
+  int32_t hp, sp;
+  bool dead, poisoned;
+};
+struct SkillOutcome {
+  int32_t hp, sp;
+  bool dead, poisoned, changed;
+};
+
+// One hero, max HP 100 and max SP 30; v is the scripted variance draw (0..spread).
+SkillOutcome ModelMenuSkill(const MenuSkill& k, Target t, int64_t v) {
+  const int64_t maxHp = 100, maxSp = 30;
+  int64_t effect = std::max(0, k.power);
+  if (effect > 0 && k.variance > 0) {
+    const int64_t spread = std::max<int64_t>(1, effect * k.variance / 10);
+    effect += v - spread / 2;
+  }
+  bool changed = false;
+  if (k.hp && effect > 0 && t.hp > 0) {
+    const int64_t now = std::min<int64_t>(maxHp, t.hp + effect);
+    changed = changed || now > t.hp;
+    t.hp = static_cast<int32_t>(now);
+  }
+  if (k.sp && effect > 0) {
+    const int64_t now = std::min<int64_t>(maxSp, t.sp + effect);
+    changed = changed || now > t.sp;
+    t.sp = static_cast<int32_t>(now);
+  }
+  if (!k.reverse) {
+    if (k.curesDeath && t.dead) {
+      t.dead = false;
+      changed = true;
+      const int64_t heal = k.hp ? effect - 1 : effect * maxHp / 100 - 1;
+      t.hp = static_cast<int32_t>(std::min<int64_t>(maxHp, 1 + std::max<int64_t>(0, heal)));
+    }
+    if (k.poison && t.poisoned) {
+      t.poisoned = false;
+      changed = true;
+    }
+  } else if (k.poison && !t.poisoned) {
+    t.poisoned = true;
+    changed = true;
+  }
+  return {t.hp, t.sp, t.dead, t.poisoned, changed};
+}
+
+TEST_F(MenuScene, MenuSkillsFollowTheModel) {
+  struct Case {
+    const char* what;
+    MenuSkill k;
+    Target t;
+  };
+  std::vector<Case> cases = {
+      {"heal", {40, 0, true, false, false, false, false}, {20, 5, false, false}},
+      {"heal at full HP: nothing paid", {40, 0, true, false, false, false, false}, {100, 5, false, false}},
+      {"SP", {12, 0, false, true, false, false, false}, {20, 5, false, false}},
+      {"a power of 0 heals nothing", {0, 0, true, false, false, true, false}, {20, 5, false, true}},
+      {"revival by an HP skill", {30, 0, true, false, true, false, false}, {0, 5, true, false}},
+      {"revival by a condition skill", {30, 0, false, false, true, false, false}, {0, 5, true, false}},
+      {"revival with a power of 0", {0, 0, false, false, true, false, false}, {0, 5, true, false}},
+      {"poison cured", {0, 0, false, false, false, true, false}, {50, 5, false, true}},
+      {"poison given", {0, 0, false, false, false, true, true}, {50, 5, false, false}},
+      {"poison given to the poisoned: nothing", {0, 0, false, false, false, true, true}, {50, 5, false, true}},
+      {"variance", {40, 5, true, false, false, false, false}, {20, 5, false, false}},
+  };
+  SeededRandom random(99);
+  auto pick = [&](int32_t low, int32_t high) { return low + random.Random(high - low + 1); };
+  for (int i = 0; i < 40; ++i) {
+    const bool reverse = pick(0, 3) == 0;
+    const bool dead = !reverse && pick(0, 2) == 0;
+    MenuSkill k{pick(-20, 120), pick(0, 8), pick(0, 1) == 1, pick(0, 1) == 1, !reverse && pick(0, 1) == 1,
+                pick(0, 1) == 1, reverse};
+    if (!k.hp && !k.sp && !k.curesDeath) k.poison = true;
+    cases.push_back({"seeded", k, {dead ? 0 : pick(1, 100), pick(0, 30), dead, !dead && pick(0, 1) == 1}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + testing::PrintToString(std::vector<int32_t>{
+                                                 c.k.power, c.k.variance, c.k.hp, c.k.sp, c.k.curesDeath, c.k.poison,
+                                                 c.k.reverse, c.t.hp, c.t.sp, c.t.dead, c.t.poisoned}));
+    TLcfSkillItem& heal = *DataBase().LcfSkill.Find(kHeal);
+    heal.BasePower = c.k.power;
+    heal.Variance = c.k.variance;
+    heal.AffectHp = c.k.hp;
+    heal.AffectSp = c.k.sp;
+    heal.Field20 = c.k.reverse;
+    heal.ConditionFlagCount = 3;
+    heal.ConditionFlags = {static_cast<uint8_t>(c.k.curesDeath), 0, static_cast<uint8_t>(c.k.poison)};
+    MakeParty({1, 2});
+    HeroOf(kWren).LearnSkill(kHeal);
+    Hurt(kWren, 100, 30);
+    if (c.t.dead) Kill(kTam);
+    Hurt(kTam, c.t.hp, c.t.sp);
+    if (c.t.poisoned) HeroOf(kTam).SetCondition(3, 1);
+    Open();
+    Script(Join({Command(kSkills), {kDecision, kDecision, kDown}}));
+    ASSERT_EQ(menu_->SubState, TLcfMenuScene::msSkillTarget);
+    const int64_t effect = std::max(0, c.k.power);
+    int64_t draw = 0;
+    if (effect > 0 && c.k.variance > 0) {
+      const int64_t spread = std::max<int64_t>(1, effect * c.k.variance / 10);
+      draw = pick(0, static_cast<int32_t>(spread));
+      fake_.Random.Expect(static_cast<int32_t>(spread + 1), static_cast<int32_t>(draw));
+    }
+    Script({kDecision});
+    EXPECT_TRUE(fake_.Random.Exhausted());
+    const SkillOutcome want = ModelMenuSkill(c.k, c.t, draw);
+    EXPECT_EQ(HeroOf(kTam).Hp, want.hp);
+    EXPECT_EQ(HeroOf(kTam).Sp, want.sp);
+    EXPECT_EQ(HeroOf(kTam).GetCondition(1) != 0, want.dead);
+    EXPECT_EQ(HeroOf(kTam).GetCondition(3) != 0, want.poisoned);
+    EXPECT_EQ(HeroOf(kWren).Sp, want.changed ? 25 : 30);
+    EXPECT_EQ(Played().back(), want.changed ? "Chime" : "Buzzer");
+  }
+}
+
 TEST_F(MenuScene, WholePartyMedicineCoversTheListAndHealsEveryone) {
   MakeParty({1, 2, 3});
   Party().AddItem(kElixir, 1);
@@ -371,8 +491,12 @@ TEST_F(MenuScene, BooksAndSeeds) {
     Script(UseItem(0, 1));
     EXPECT_EQ(Party().ItemCount(c.item), c.used ? 1 : 2);
     EXPECT_EQ(Played().back(), c.used ? "Gulp" : "Buzzer");
-    if (c.item == kBook && c.used) EXPECT_TRUE(HeroOf(kTam).HasSkill(kHeal));
-    if (c.item == kLostBook) EXPECT_EQ(static_cast<int32_t>(HeroOf(kTam).Skills.size()), skills);
+    if (c.item == kBook && c.used) {
+      EXPECT_TRUE(HeroOf(kTam).HasSkill(kHeal));
+    }
+    if (c.item == kLostBook) {
+      EXPECT_EQ(static_cast<int32_t>(HeroOf(kTam).Skills.size()), skills);
+    }
     if (c.item == kSeed) {
       EXPECT_EQ(HeroOf(kTam).AttackBonus, attack + (c.used ? 3 : 0));
       EXPECT_EQ(HeroOf(kTam).MaxHpBonus, c.used ? 10 : 0);
@@ -519,6 +643,12 @@ TEST_F(MenuScene, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
       {"the scene reset", [this] { this->menu_->Reset(); }},
       {"the window hidden", [this] { this->menu_->EquipWindow.Hide(); }},
       {"the scene destroyed", [this] { this->menu_.reset(); }},
+      {"a lookup that raises",
+       [this] {
+         this->HeroOf(kWren).ClassId = 99;
+         EXPECT_THROW(this->Script({kRight}), Exception);
+         this->HeroOf(kWren).ClassId = -1;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -531,14 +661,30 @@ TEST_F(MenuScene, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
     const auto counts = Party().ItemCounts;
     Open();
     Script(Join({Command(kEquip), {kDecision, kDecision, kRight}}));
+    // The axe's stats are shown; between frames the hero wears what it wore.
     ASSERT_TRUE(menu_->EquipWindow.Previewing());
-    EXPECT_EQ(HeroOf(kWren).Equipment[0], kAxe);
-    EXPECT_EQ(HeroOf(kWren).Equipment[1], 0);
+    EXPECT_TRUE(test::ShowsText(Graphic(), menu_->EquipWindow.Stats.FrameSheet, 92, 24, 2, "  45"));
+    EXPECT_EQ(HeroOf(kWren).Equipment, worn);
     c.leave();
     EXPECT_EQ(HeroOf(kWren).Equipment, worn);
     EXPECT_EQ(Party().ItemIds, ids);
     EXPECT_EQ(Party().ItemCounts, counts);
   }
+}
+
+TEST_F(MenuScene, TheGameResetWhileAnItemIsTriedOnLeavesTheNewHeroesAlone) {
+  MakeParty({1, 2});
+  HeroOf(kWren).Equipment = {kSword, kShield, 0, 0, kRing};
+  Party().AddItem(kAxe, 1);
+  Open();
+  Script(Join({Command(kEquip), {kDecision, kDecision}}));
+  ASSERT_TRUE(menu_->EquipWindow.Previewing());
+  // The reset's order: the live state first (the heroes made anew), then the scenes.
+  save_->Reset();
+  menu_->Reset();
+  EXPECT_EQ(HeroOf(kWren).Equipment, (TEquipmentIds{0, 0, 0, 0, 0}));
+  menu_.reset();
+  EXPECT_EQ(HeroOf(kWren).Equipment, (TEquipmentIds{0, 0, 0, 0, 0}));
 }
 
 TEST_F(MenuScene, EquipmentIsRefusedWhenFixedCursedOrLocked) {
@@ -569,7 +715,9 @@ TEST_F(MenuScene, EquipmentIsRefusedWhenFixedCursedOrLocked) {
     EXPECT_EQ(Played().back(), "Buzzer");
     EXPECT_FALSE(menu_->EquipWindow.Active);
     EXPECT_FALSE(menu_->EquipWindow.Previewing());
-    if (HeroOf(kWren).LockEquipment != 0) EXPECT_EQ(menu_->EquipWindow.ItemCount, 0);
+    if (HeroOf(kWren).LockEquipment != 0) {
+      EXPECT_EQ(menu_->EquipWindow.ItemCount, 0);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "graphics/LumenDraw.h"
@@ -19,7 +20,7 @@ using test::kRight;
 using test::kUp;
 
 // Random keys in the menu for many frames; whenever the menu hands over (map, save scene, reset) it is
-// opened again. Equipment is only moved, never made or lost, and nothing tried on stays worn.
+// opened again. Equipment is only moved, never made or lost, and nothing tried on is worn between frames.
 class MenuSoak : public test::MenuTest {
 protected:
   // Pieces held plus worn, by item.
@@ -56,6 +57,8 @@ TEST_F(MenuSoak, TwentyThousandRandomFramesKeepTheInventoryWhole) {
   SeededRandom random(4242);
   const uint32_t keys[] = {kDecision, kDecision, kDecision, kCancel, kUp, kDown, kDown, kLeft, kRight, 0};
   int opened = 0;
+  std::set<int> visited;
+  int previewed = 0;
   for (int frame = 0; frame < 20000; ++frame) {
     const uint32_t key = keys[random.Random(static_cast<int32_t>(std::size(keys)))];
     try {
@@ -64,13 +67,14 @@ TEST_F(MenuSoak, TwentyThousandRandomFramesKeepTheInventoryWhole) {
       menu_->Reset();
     }
     if (frame % 16 == 0) menu_->Draw();
+    visited.insert(menu_->SubState);
+    previewed += menu_->EquipWindow.Previewing() ? 1 : 0;
     if (State().SceneState != ssMenu) {
       State().SceneState = ssMenu;
       ++opened;
       // Hurt someone now and then so that healing has work to do.
       HeroOf(1 + frame % 4).Hp = 1 + frame % 50;
     }
-    if (menu_->EquipWindow.Previewing()) continue;
     const std::map<int32_t, int32_t> now = Owned();
     for (const auto& [id, count] : now) {
       if (IsEquipment(id)) {
@@ -82,6 +86,8 @@ TEST_F(MenuSoak, TwentyThousandRandomFramesKeepTheInventoryWhole) {
     owned = now;
   }
   EXPECT_GT(opened, 10);
+  EXPECT_EQ(visited.size(), 10u) << "every sub-state reached";
+  EXPECT_GT(previewed, 100);
 }
 
 }  // namespace

@@ -39,8 +39,10 @@ public:
   CodePage GameCodePage{1252};
   MemoryResources Resources;
   TLcfMessagePool MessagePool;
+  // 13 December 2026, noon.
+  FixedDateSource Dates{EncodeDateTime(2026, 12, 13, 12)};
   TGameServices Services{Clock,  DataBase,       MapTree,        Map,    Draw,         Input,    Random,
-                         ChipSetGraphic, CharSetGraphic, Glyphs, GameCodePage, Resources, MessagePool};
+                         ChipSetGraphic, CharSetGraphic, Glyphs, GameCodePage, Resources, MessagePool, Dates};
 };
 
 }  // namespace kestrel::test

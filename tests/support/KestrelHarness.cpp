@@ -89,6 +89,7 @@ int TKestrelHarness::Run() {
       .Glyphs = Glyphs,
       .ProgramResources = ProgramResourceSet,
       .Random = Random,
+      .Dates = &Dates,
       .Scenes = Scenes ? &*Scenes : nullptr,
       .OnFormCreate = [this](TFormLcfGameMain& form) {
         Game = &form;

@@ -18,6 +18,7 @@
 
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
+#include "platform/DateSource.h"
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
 #include "platform/GlyphRenderer.h"
@@ -85,6 +86,8 @@ public:
   RecordingMidiOut* Midi = nullptr;
   // A random generator in place of the program's own seeded one (not owned).
   RandomGenerator* Random = nullptr;
+  // What saves are stamped with: 13 December 2026, noon.
+  FixedDateSource Dates{EncodeDateTime(2026, 12, 13, 12)};
   FakeGlyphRenderer Glyphs;
   // The resources the running test program carries, if any.
   ElfResources ProgramResourceSet = ProgramResources();
