@@ -59,6 +59,9 @@ public:
   void Refresh() override;
   void DrawItem(int32_t x, int32_t y, int32_t index) override;
   void Update() override;
+  // The box and text (layouts 0, 1) or faces and numbers (layout 2), the time gauges, the arrows
+  // and the actor marker.
+  void Draw() override;
 
   bool CancelRequested = false;
   int32_t FlashedHero = -1;
@@ -85,12 +88,15 @@ public:
   // Troop index of the cursor row; -1 without rows.
   int32_t SelectedEnemy() const;
   bool HasShownConditions() const;
+  // The strip laid out with the selected enemy's shown conditions (redrawn only when they change).
+  void RefreshConditionStrip();
 
   TLcfWindow ConditionStrip;
   std::vector<int32_t> Rows;
 
 private:
   TLcfBattleScene& scene_;
+  std::array<int32_t, 5> stripShown_{-1, -1, -1, -1, -1};
 };
 
 // The four-line battle message box.
@@ -139,8 +145,20 @@ public:
   // ---- the scene
   void Reset() override;
   void Update() override;
-  // Clears the board; the picture comes later.
+  // Backdrop, battlers by depth, animations, pop-ups, weather, windows, marker, timers, frame.
   void Draw() override;
+
+  // ---- drawing
+  // One battler of the draw list: an enemy index or a hero id.
+  struct TOrder {
+    int32_t Index = 0;
+    int32_t Key = 0;
+    bool IsActor = false;
+  };
+  // Key ascending, then Index descending, then enemies before heroes: a total order.
+  static bool CompareOrder(const TOrder& a, const TOrder& b);
+  // The battlers to draw, sorted.
+  std::vector<TOrder> BuildDrawList() const;
 
   // ---- flow
   void Start();

@@ -236,6 +236,8 @@ void TLcfBattleScene::SetupBackdrop() {
   Backdrop.FreeImage();
   if (BackdropName.empty()) return;
   Backdrop.Transparent = false;
+  // The sheet takes the picture's size.
+  Backdrop.AutoSize = true;
   LoadMaterialSheet(Backdrop, "Backdrop", BackdropName);
 }
 
@@ -859,7 +861,5 @@ void TLcfBattleScene::EndBattle(int32_t result) {
   }
   throw ELcfBattleEnd();
 }
-
-void TLcfBattleScene::Draw() { Screen().Clear(); }
 
 }  // namespace kestrel
