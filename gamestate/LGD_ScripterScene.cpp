@@ -214,4 +214,10 @@ void TLcfgBaseScripter::CmdReturnToTitle(TLcfgScriptData&, const TLcfEventScript
   save_.Services.GameDraw.Reset();
 }
 
+void TLcfgBaseScripter::CmdOpenSaveMenu(TLcfgScriptData& /*frame*/, const TLcfEventScriptLine& /*line*/) {
+  if (IsBattleInterpreter()) return;
+  System().SceneState = ssSaveFile;
+  Hooks().SetupSave(TSaveSetup{true, false});
+}
+
 }  // namespace kestrel
