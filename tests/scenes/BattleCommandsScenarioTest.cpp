@@ -1,6 +1,6 @@
-// A battle started by a map script and aborted by its troop's battle page, through the real program:
-// the page's commands reach the real troop and battle scene, the abort answers none of the cases and
-// counts only the battle.
+// Battles started by a map script and ended by their troop's battle page, through the real program:
+// the page's commands reach the real troop and battle scene; an abort answers none of the cases and
+// counts only the battle; a forced escape answers the escape case, or ends the script.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,7 +36,21 @@ public:
   void Draw() override {}
 };
 
-TEST(BattleCommands, APageAbortsTheBattleOfAMapScript) {
+// What a map script and its battle left behind.
+struct TScenarioEnd {
+  bool Battled = false;
+  int32_t SlimeHp = -1;
+  // Variables 1-4: the case entered (1 victory, 2 escape, 3 defeat), 9 once the line after the block
+  // ran, the page's lines before and after its command.
+  std::vector<int32_t> Variables = std::vector<int32_t>(5, -1);
+  // Battles, victories, escapes, defeats.
+  std::vector<int32_t> Counts;
+};
+
+// Map 1 whose auto-start event (once: it turns switch 1 on, which moves it to a page of the action
+// key) starts a battle with troop 1 with escape handling p3, and the troop's page run at the battle's
+// start; the program runs until the map is back for 60 frames.
+TScenarioEnd RunBattleOfAMapScript(const std::string& pageScript, int32_t escapeHandling) {
   test::TempDir dir;
   test::TGameFolderWriter game(dir.Path() / "Game");
   game.SetIni("FullPackageFlag", "1");
@@ -59,12 +73,12 @@ TEST(BattleCommands, APageAbortsTheBattleOfAMapScript) {
   page.Trigger.Flags = TLcfBattleEventTrigger::kVariable;
   page.Trigger.VariableID = 5;
   page.Trigger.VariableValue = 0;
-  test::SetScript(page,
-                  "ChangeEnemyHp 0 1 0 10\nControlVariables 0 3 3 0 0 7\nAbortBattle\nControlVariables 0 4 4 0 0 1");
+  test::SetScript(page, pageScript);
   test::DrawMap(game, 1, {"1"});
-  TLcfEventPageItem& start = *game.Map(1).Events.GetOrCreate(1)->Pages.GetOrCreate(1);
+  TLcfEventItem& event = *game.Map(1).Events.GetOrCreate(1);
+  TLcfEventPageItem& start = *event.Pages.GetOrCreate(1);
   start.Trigger = 3;  // auto start
-  test::SetScript(start, R"(StartBattle 0 1 0 0 1 0
+  test::SetScript(start, "ControlSwitches 0 1 1 0\nStartBattle 0 1 0 " + std::to_string(escapeHandling) + R"( 1 0
 VictoryCase
   ControlVariables 0 1 1 0 0 1
 EscapeCase
@@ -72,46 +86,68 @@ EscapeCase
 DefeatCase
   ControlVariables 0 1 1 0 0 3
 20713
-ControlVariables 0 2 2 0 0 9
-EraseEvent)");
+ControlVariables 0 2 2 0 0 9)");
+  TLcfEventPageItem& done = *event.Pages.GetOrCreate(2);
+  done.Condition.Flags = TLcfEventCondition::kSwitchA;
+  done.Condition.SwitchA = 1;
   game.Write();
 
   test::TKestrelHarness run(game.Folder() / "Kestrel", {"", "", "Window"});
   TSceneFactories scenes = GameSceneFactories();
   scenes[ssTitle] = [](TSceneServices& services) { return std::make_unique<StartOnMap>(services); };
   run.Scenes = scenes;
-  bool battled = false;
+  TScenarioEnd end;
   bool closing = false;
-  int32_t slimeHp = -1;
-  std::vector<int32_t> variables(5, -1);
-  std::vector<int32_t> counts;
   run.OnWait = [&](int64_t) {
     if (!run.Game || !run.Game->SaveData) return;
     const TLcfgSaveData& save = *run.Game->SaveData;
     const TLcfgSystem& system = *save.LcfgSystem;
     if (system.SceneState == ssBattle) {
-      battled = true;
-      if (save.LcfgMonster->Count() > 0) slimeHp = save.LcfgMonster->Items(0)->Hp;
+      end.Battled = true;
+      if (save.LcfgMonster->Count() > 0) end.SlimeHp = save.LcfgMonster->Items(0)->Hp;
     }
-    for (int32_t id = 1; id <= 4; ++id) variables[static_cast<size_t>(id)] = system.GetVariable(id);
+    for (int32_t id = 1; id <= 4; ++id) end.Variables[static_cast<size_t>(id)] = system.GetVariable(id);
     const TLcfgPartyInfo& party = *save.LcfgPartyInfo;
-    counts = {party.BattleCount, party.VictoryCount, party.EscapeCount, party.DefeatCount};
-    if (battled && !closing && system.GetVariable(2) == 9) {
+    end.Counts = {party.BattleCount, party.VictoryCount, party.EscapeCount, party.DefeatCount};
+    if (end.Battled && !closing && system.SceneState == ssField) {
       closing = true;
-      run.CloseAt(run.Waits + 1);
+      run.CloseAt(run.Waits + 60);
     }
   };
   run.MaxWaits = 3000;
   EXPECT_EQ(run.Run(), 0);
   EXPECT_FALSE(run.TimedOut);
   EXPECT_TRUE(run.Messages.Shown.empty());
-  ASSERT_TRUE(battled);
-  EXPECT_EQ(slimeHp, 20) << "the page's damage reached the troop";
-  EXPECT_EQ(variables[3], 7);
-  EXPECT_EQ(variables[4], 0) << "the abort leaves the page";
-  EXPECT_EQ(variables[1], 0) << "an abort enters no case";
-  EXPECT_EQ(variables[2], 9);
-  EXPECT_EQ(counts, (std::vector<int32_t>{1, 0, 0, 0})) << "battles, victories, escapes, defeats";
+  return end;
+}
+
+TEST(BattleCommands, BattlePagesEndTheBattleOfAMapScript) {
+  struct TCase {
+    const char* Name;
+    std::string Page;
+    int32_t EscapeHandling;
+    std::vector<int32_t> Variables;  // 1-4
+    std::vector<int32_t> Counts;
+  };
+  const std::string abort =
+      "ChangeEnemyHp 0 1 0 10\nControlVariables 0 3 3 0 0 7\nAbortBattle\nControlVariables 0 4 4 0 0 1";
+  const std::string escape = "ControlVariables 0 3 3 0 0 7\nForceEscape 0";
+  const std::vector<TCase> cases{
+      // The abort leaves the page and enters no case; it counts only the battle.
+      {"abort", abort, 0, {0, 9, 7, 0}, {1, 0, 0, 0}},
+      {"the party escapes into the escape case", escape, 2, {2, 9, 7, 0}, {1, 0, 1, 0}},
+      {"the party escapes and the script ends", escape, 1, {0, 0, 7, 0}, {1, 0, 1, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TScenarioEnd end = RunBattleOfAMapScript(c.Page, c.EscapeHandling);
+    ASSERT_TRUE(end.Battled);
+    EXPECT_EQ(std::vector<int32_t>(end.Variables.begin() + 1, end.Variables.end()), c.Variables);
+    EXPECT_EQ(end.Counts, c.Counts) << "battles, victories, escapes, defeats";
+    if (c.Page == abort) {
+      EXPECT_EQ(end.SlimeHp, 20) << "the page's damage reached the troop";
+    }
+  }
 }
 
 }  // namespace
