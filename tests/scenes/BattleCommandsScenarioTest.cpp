@@ -45,11 +45,12 @@ struct TScenarioEnd {
   std::vector<int32_t> Variables = std::vector<int32_t>(5, -1);
   // Battles, victories, escapes, defeats.
   std::vector<int32_t> Counts;
+  int32_t LastScene = -1;
 };
 
 // Map 1 whose auto-start event (once: it turns switch 1 on, which moves it to a page of the action
 // key) starts a battle with troop 1 with escape handling p3, and the troop's page run at the battle's
-// start; the program runs until the map is back for 60 frames.
+// start; the program runs until the map (or the game-over screen) is back for 60 frames.
 TScenarioEnd RunBattleOfAMapScript(const std::string& pageScript, int32_t escapeHandling) {
   test::TempDir dir;
   test::TGameFolderWriter game(dir.Path() / "Game");
@@ -109,7 +110,8 @@ ControlVariables 0 2 2 0 0 9)");
     for (int32_t id = 1; id <= 4; ++id) end.Variables[static_cast<size_t>(id)] = system.GetVariable(id);
     const TLcfgPartyInfo& party = *save.LcfgPartyInfo;
     end.Counts = {party.BattleCount, party.VictoryCount, party.EscapeCount, party.DefeatCount};
-    if (end.Battled && !closing && system.SceneState == ssField) {
+    end.LastScene = system.SceneState;
+    if (end.Battled && !closing && (system.SceneState == ssField || system.SceneState == ssGameOver)) {
       closing = true;
       run.CloseAt(run.Waits + 60);
     }
@@ -128,6 +130,7 @@ TEST(BattleCommands, BattlePagesEndTheBattleOfAMapScript) {
     int32_t EscapeHandling;
     std::vector<int32_t> Variables;  // 1-4
     std::vector<int32_t> Counts;
+    int32_t Scene = ssField;
   };
   const std::string abort =
       "ChangeEnemyHp 0 1 0 10\nControlVariables 0 3 3 0 0 7\nAbortBattle\nControlVariables 0 4 4 0 0 1";
@@ -137,6 +140,9 @@ TEST(BattleCommands, BattlePagesEndTheBattleOfAMapScript) {
       {"abort", abort, 0, {0, 9, 7, 0}, {1, 0, 0, 0}},
       {"the party escapes into the escape case", escape, 2, {2, 9, 7, 0}, {1, 0, 1, 0}},
       {"the party escapes and the script ends", escape, 1, {0, 0, 7, 0}, {1, 0, 1, 0}},
+      // The page goes on after the game over; the battle never comes back to the script.
+      {"game over", "ControlVariables 0 3 3 0 0 7\nGameOver\nControlVariables 0 4 4 0 0 1", 0, {0, 0, 7, 1},
+       {0, 0, 0, 0}, ssGameOver},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -144,6 +150,7 @@ TEST(BattleCommands, BattlePagesEndTheBattleOfAMapScript) {
     ASSERT_TRUE(end.Battled);
     EXPECT_EQ(std::vector<int32_t>(end.Variables.begin() + 1, end.Variables.end()), c.Variables);
     EXPECT_EQ(end.Counts, c.Counts) << "battles, victories, escapes, defeats";
+    EXPECT_EQ(end.LastScene, c.Scene);
     if (c.Page == abort) {
       EXPECT_EQ(end.SlimeHp, 20) << "the page's damage reached the troop";
     }
