@@ -338,7 +338,7 @@ TEST(SceneCommands, PermissionsAndTheMenu) {
 // nothing in a battle page; the game over and the return to the title work there.
 TEST(SceneCommands, SceneCommandsInABattlePageDoNothing) {
   const std::vector<const char*> scripts{"StartBattle 0 1 0 0 0 0", "OpenShop 0 0 0 0 1", "EnterHeroName 1 0 0",
-                                         "OpenMainMenu"};
+                                         "OpenSaveMenu", "OpenMainMenu"};
   std::vector<TSceneRow> rows;
   for (const char* script : scripts) {
     rows.push_back({.Name = script,
@@ -351,6 +351,7 @@ TEST(SceneCommands, SceneCommandsInABattlePageDoNothing) {
                       EXPECT_EQ(g.Save().LcfgBattleScripter->EndOnEscape, 0);
                       EXPECT_EQ(g.Save().Hooks.LastShopSetup().Goods, std::vector<int32_t>{});
                       EXPECT_EQ(g.Save().Hooks.LastNameSetup().HeroId, 0);
+                      EXPECT_FALSE(g.Save().Hooks.LastSaveSetup().SaveMode);
                       EXPECT_TRUE(g.Window().Calls.empty());
                       EXPECT_EQ(g.System().GetVariable(1), 1) << "the page goes on";
                     }});
