@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "demo/DemoVillage.h"
+#include "demo/DemoMenu.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -199,6 +200,7 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   start.AirshipMapID = kMeadowId;
   start.AirshipX = kAirshipX;
   start.AirshipY = kAirshipY;
+  AddMenuDemo(game, kMeadowId);
   // A new game starts in the village.
   WriteVillageContent(game, kMeadowId);
   game.SetIni("FullPackageFlag", "1");

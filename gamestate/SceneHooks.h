@@ -45,6 +45,10 @@ struct TBattleSetup {
   bool FirstStrike = false;
   bool StartedByEvent = false;
   TResultCell ResultCell;
+  // The map is shown after the battle without its show transition.
+  bool SkipMapShow = false;
+  // The battle test: the program ends with the battle.
+  bool BattleTest = false;
 };
 
 // The battle's start condition.
@@ -200,6 +204,8 @@ public:
   virtual void TransitionOut(int32_t /*transition*/) {}
   virtual void TransitionIn(int32_t /*transition*/) {}
   virtual void FadeOut(int32_t /*step*/) {}
+  // The battle has ended and the map comes back.
+  virtual void ReturnedFromBattle() {}
 };
 
 // The field scene while the game has none.
@@ -337,10 +343,13 @@ struct TSceneHooks {
     if (FieldScene) FieldScene->CheckGameOver();
   }
 
-  // The encounter: the battle scene takes the set-up, then the field scene starts the battle.
+  // The encounter: the battle scene takes the set-up, then the field scene starts the battle and
+  // completes it. The last set-up is kept, for the field scene and while the game has no battle scene.
   void SetupBattle(const TBattleSetup& setup) const {
+    battleSetup_ = setup;
     if (BattleScene) BattleScene->SetupBattle(setup);
   }
+  const TBattleSetup& LastBattleSetup() const { return battleSetup_; }
   void StartBattle() const {
     if (FieldScene) FieldScene->StartBattle();
   }
@@ -360,6 +369,7 @@ private:
   TShopSetupRecord shopRecord_;
   TNameSetupRecord nameRecord_;
   TSaveSetupRecord saveRecord_;
+  mutable TBattleSetup battleSetup_;
 };
 
 }  // namespace kestrel

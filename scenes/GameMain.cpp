@@ -7,6 +7,8 @@
 
 #include "database/Folders.h"
 #include "database/RuntimeData.h"
+#include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Player.h"
 #include "platform/IniFile.h"
 #include "platform/ResultCodes.h"
 #include "platform/VirtualKeys.h"
@@ -263,7 +265,37 @@ void TFormLcfGameMain::SetupBattleTest() {
   } catch (const std::exception&) {
     throw Exception(kBattleTestError);
   }
-  // The party, the items and the battle music come with the battle scene.
+  TBattleSetup setup;
+  setup.TroopId = BattleTest.TroopId;
+  setup.Formation = BattleTest.Formation;
+  setup.Condition = BattleTest.Condition;
+  setup.TerrainId = BattleTest.TerrainId;
+  setup.BackdropName = BattleTest.BackdropName;
+  setup.CanEscape = BattleTest.CanEscape != 0;
+  setup.BattleTest = true;
+  SaveData->Hooks.SetupBattle(setup);
+
+  TLcfgPartyInfo& party = *SaveData->LcfgPartyInfo;
+  while (party.MemberCount > 0) party.RemoveMember(party.GetMemberId(0));
+  const TLcfTestPlayer& testParty = DataBase->LcfSystem.TestParty;
+  for (int32_t i = 0; i < testParty.Count(); ++i) {
+    const TLcfTestPlayerItem& entry = *testParty.Items(i);
+    party.AddMember(entry.HeroID);
+    TLcfgPlayerItem* hero = SaveData->LcfgPlayer->Find(entry.HeroID);
+    if (!hero) continue;
+    hero->LoseLevels(100);
+    hero->GainLevels(entry.Level - 1, false);
+    for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) hero->SetEquipmentSlot(slot, 0);
+    for (int32_t slot = 0; slot < kEquipmentSlots; ++slot) {
+      if (hero->CanEquip(slot, entry.GetEquip(slot))) hero->Equip(slot, entry.GetEquip(slot));
+    }
+    hero->FullRecovery();
+  }
+  for (int32_t id = 1; id <= DataBase->LcfItem.Count(); ++id) {
+    if (DataBase->LcfItem.Find(id) && party.ItemUsable(id)) party.AddItem(id, 99);
+  }
+  LcfgSystem->PlayMusic(LcfgSystem->GetBattleMusic(), false);
+  LcfgSystem->PlaySound(LcfgSystem->GetBattleStartSound());
 }
 
 void TFormLcfGameMain::MissingScenePass(int32_t id) {

@@ -1,7 +1,10 @@
 #include "scenes/GameScenes.h"
 
+#include "scenes/LS_Battle.h"
 #include "scenes/LS_Debug.h"
+#include "scenes/LS_Field.h"
 #include "scenes/LS_GameOver.h"
+#include "scenes/LS_Menu.h"
 #include "scenes/LS_Name.h"
 #include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Shop.h"
@@ -22,6 +25,9 @@ const TSceneFactories& GameSceneFactories() {
   // Each scene's entry is added with it.
   static const TSceneFactories factories = [] {
     TSceneFactories made{};
+    made[ssField] = Make<TLcfFieldScene>;
+    made[ssBattle] = Make<TLcfBattleScene>;
+    made[ssMenu] = Make<TLcfMenuScene>;
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
     made[ssSaveFile] = Make<TLcfSaveFileScene>;
