@@ -5,8 +5,6 @@
 #include <exception>
 
 #include "gamestate/SaveData.h"
-#include "graphics/MaterialSheet.h"
-#include "scenes/SaveSlots.h"
 
 namespace kestrel {
 
@@ -19,8 +17,6 @@ constexpr int32_t kMusicFrames = 48;
 constexpr int32_t kSilentFrames = 16;
 // Half a period of the arrows' blink.
 constexpr int32_t kArrowFrames = 20;
-// A face cell further out than this lies past any picture.
-constexpr int64_t kFarthestCell = 1 << 20;
 
 std::string Formatted(const char* format, int32_t value) {
   char text[16];
@@ -46,8 +42,9 @@ void TLcfSaveFileWindow::SetupSlot(int32_t slot, bool saveMode) {
   CellWidth = static_cast<int32_t>(6 * std::min<size_t>(terms.Term148.size(), 1000) + 15);
   Slot = slot;
 
-  TSlotHeader header;
-  if (services_.SaveData) ReadSlotHeader(*services_.SaveData, slot, header);
+  TLcfgSaveData& save = *services_.SaveData;
+  save.LoadSlotHeader(slot);
+  const TLcfgSaveHeader& header = *save.LcfgSaveHeader;
   SaveTime = header.SaveTime;
   const bool filled = SaveTime > 0;
   DrawText(8, 8, true, filled || saveMode ? kNormalColor : kDisabledColor,
@@ -61,17 +58,8 @@ void TLcfSaveFileWindow::SetupSlot(int32_t slot, bool saveMode) {
   DrawText(50, 40, true, kSystemColor, terms.Term129);
   DrawText(62, 40, true, kNormalColor, Formatted("%3d", header.LeaderHp));
 
-  for (size_t i = 0; i < Faces.size(); ++i) {
-    const int64_t index = header.FaceIndex[i];
-    const int64_t x = kFaceSize * (index % 4), y = kFaceSize * (index / 4);
-    // A cell outside the picture leaves the face empty.
-    if (header.FaceName[i].empty() || index < 0 || y > kFarthestCell) continue;
-    try {
-      LoadMaterialSheet(Faces[i], "FaceSet", header.FaceName[i], {static_cast<int32_t>(x), static_cast<int32_t>(y)});
-    } catch (const std::exception&) {
-      Faces[i].Clear();
-    }
-  }
+  // A face that cannot be had, or whose cell lies outside its picture, stays empty.
+  for (size_t i = 0; i < Faces.size(); ++i) header.LoadFace(static_cast<int32_t>(i), Faces[i]);
 }
 
 void TLcfSaveFileWindow::Draw() {
@@ -211,7 +199,7 @@ void TLcfSaveFileScene::SaveGame() {
   system.LastSaveSlot = Cursor;
   system.SaveCount = static_cast<int32_t>(static_cast<uint32_t>(saveCount) + 1u);
   try {
-    SaveGameSlot(Save(), Cursor);
+    Save().SaveSlot(Cursor);
   } catch (const std::exception& error) {
     system.LastSaveSlot = lastSlot;
     system.SaveCount = saveCount;
@@ -234,7 +222,7 @@ void TLcfSaveFileScene::LoadGame() {
   // A vanished or damaged file leaves the running state as it was and goes back to the title.
   bool loaded = false;
   try {
-    loaded = LoadGameSlot(Save(), Cursor);
+    loaded = Save().LoadSlot(Cursor);
   } catch (const std::exception& error) {
     system.PlaySound(system.GetBuzzerSound());
     ReportError(error.what());

@@ -4,7 +4,6 @@
 
 #include "gamestate/SaveData.h"
 #include "graphics/MaterialSheet.h"
-#include "scenes/SaveSlots.h"
 
 namespace kestrel {
 
@@ -53,9 +52,8 @@ void TLcfTitleScene::Start() {
   ContinueAvailable = false;
   if (TLcfgSaveData* save = services_.SaveData) {
     for (int32_t slot = 1; slot <= kSlotCount && !ContinueAvailable; ++slot) {
-      TSlotHeader header;
-      ReadSlotHeader(*save, slot, header);
-      ContinueAvailable = header.SaveTime > 0;
+      save->LoadSlotHeader(slot);
+      ContinueAvailable = save->LcfgSaveHeader->SaveTime > 0;
     }
   }
 
@@ -126,7 +124,7 @@ void TLcfTitleScene::NewGame() {
   system.StopMusic();
   for (int32_t i = 0; i < kSilentFrames; ++i) Display().WaitFrame();
   system.SceneState = ssField;
-  if (services_.SaveData) StartNewGame(*services_.SaveData);
+  if (services_.SaveData) services_.SaveData->NewGame();
   if (services_.Program && services_.Program->SceneOf) {
     if (TLcfScene* field = services_.Program->SceneOf(ssField)) field->FadeIn(3);
   }

@@ -3,7 +3,14 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <utility>
+
+#include "gamestate/LGD_PartyInfo.h"
 #include "scenes/LS_SaveFile.h"
+#include "tests/support/BoardPixels.h"
+#include "tests/support/MapText.h"
+#include "tests/support/TempDir.h"
 #include "tests/scenes/SceneFixture.h"
 
 namespace kestrel {
@@ -180,6 +187,145 @@ TEST_F(SaveFileSceneTest, ArrowsBlinkAtTheEdgesThatHaveMoreSlots) {
     scene->Draw();
     EXPECT_FALSE(differs(32));
     EXPECT_FALSE(differs(232));
+  }
+}
+
+// ---- with save files
+
+class SaveFileSlotsTest : public SaveFileSceneTest {
+protected:
+  // The running game written to slot at that moment.
+  void WriteSlot(int32_t slot, double time) {
+    fake_.Dates.Value = time;
+    save_->SaveSlot(slot);
+  }
+  // The save data, its program links recording errors.
+  void Begin() {
+    MakeSave(ssSaveFile);
+    program_.ShowError = [this](const std::string& text) { errors_.push_back(text); };
+    Scene().Program = &program_;
+  }
+  std::unique_ptr<TLcfSaveFileScene> Start(bool saveMode) {
+    auto scene = std::make_unique<TLcfSaveFileScene>(Scene());
+    save_->Hooks.SetupSave(TSaveSetup{saveMode, false});
+    Frame(*scene);
+    TakeSounds();
+    return scene;
+  }
+
+  TProgramLinks program_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(SaveFileSlotsTest, LoadingStartsOnTheNewestSaveNotTheLastSaved) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, double>> saves;
+    int32_t cursor;
+    int32_t top;
+  };
+  const Case cases[] = {
+      {"newest in the middle", {{2, 100.5}, {9, 300.25}, {4, 200.0}}, 9, 7},
+      {"equal times: the first", {{7, 50.0}, {5, 50.0}, {3, 10.0}}, 5, 3},
+      {"slot 15 alone", {{15, 1.0}}, 15, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    for (int32_t slot = 1; slot <= 15; ++slot) std::filesystem::remove(save_->SaveFileName(slot));
+    for (const auto& [slot, time] : c.saves) WriteSlot(slot, time);
+    State().LastSaveSlot = 2;
+    auto scene = Start(false);
+    EXPECT_EQ(scene->Cursor, c.cursor);
+    EXPECT_EQ(scene->TopSlot, c.top);
+    for (const auto& [slot, time] : c.saves) {
+      EXPECT_EQ(scene->SlotWindow(slot).SaveTime, time);
+      EXPECT_TRUE(test::ShowsText(Graphic(), scene->SlotWindow(slot).FrameSheet, 8, 8, 0,
+                                  std::string("File") + HalfSpace + (slot < 10 ? " " : "") + std::to_string(slot)));
+    }
+  }
+}
+
+TEST_F(SaveFileSlotsTest, ASlotShowsItsLeaderAndTheFacesOfItsMembers) {
+  TLcfDataBase& db = DataBase();
+  for (int32_t id : {1, 2}) {
+    TLcfPlayerItem& hero = *db.LcfPlayer.GetOrCreate(id);
+    hero.Name = id == 1 ? "Wren" : "Ash";
+    hero.FaceName = "Faces";
+    // Hero 2's cell lies past the 192 x 96 picture.
+    hero.FaceIndex = id == 1 ? 5 : 40;
+  }
+  game_.WriteFile("FaceSet/Faces.png", test::SolidPicture(192, 96, 3));
+  Begin();
+  save_->LcfgPartyInfo->AddMember(1);
+  save_->LcfgPartyInfo->AddMember(2);
+  WriteSlot(1, 1000.0);
+  auto scene = Start(false);
+  TLcfSaveFileWindow& window = scene->SlotWindow(1);
+  EXPECT_TRUE(test::ShowsText(Graphic(), window.FrameSheet, 8, 24, 0, "Wren"));
+  EXPECT_TRUE(test::ShowsText(Graphic(), window.FrameSheet, 8, 40, 1, "L"));
+  EXPECT_TRUE(test::ShowsText(Graphic(), window.FrameSheet, 50, 40, 1, "HP"));
+  EXPECT_FALSE(window.Faces[0].IsRectTransparent(window.Faces[0].GetBounds()));
+  EXPECT_TRUE(window.Faces[1].IsRectTransparent(window.Faces[1].GetBounds()));
+  EXPECT_TRUE(window.Faces[2].IsRectTransparent(window.Faces[2].GetBounds()));
+  scene->Draw();
+  EXPECT_EQ(test::BoardPixel(Screen(), 96 + 10, 40 + 8 + 10), 0xFFFF);
+}
+
+TEST_F(SaveFileSlotsTest, AFailedSaveBuzzesReportsAndKeepsTheCountersAndTheScene) {
+  Begin();
+  // A folder where the file should go: the save cannot replace it.
+  std::filesystem::create_directories(save_->SaveFileName(5));
+  State().LastSaveSlot = 5;
+  State().SaveCount = 7;
+  auto scene = Start(true);
+  Frame(*scene, kDecision);
+  EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"Decision", "Buzzer"}));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_FALSE(errors_[0].empty());
+  EXPECT_EQ(State().LastSaveSlot, 5);
+  EXPECT_EQ(State().SaveCount, 7);
+  EXPECT_EQ(State().SceneState, ssSaveFile);
+  EXPECT_TRUE(scene->Started);
+  // Another slot still saves.
+  Frame(*scene, kDown);
+  Frame(*scene, kDecision);
+  EXPECT_TRUE(std::filesystem::is_regular_file(save_->SaveFileName(6)));
+  EXPECT_EQ(State().LastSaveSlot, 6);
+  EXPECT_EQ(State().SaveCount, 8);
+  EXPECT_EQ(State().SceneState, ssField);
+}
+
+TEST_F(SaveFileSlotsTest, AFailedLoadGoesBackToTheTitleWithTheGameAsItWas) {
+  struct Case {
+    const char* name;
+    bool damaged;  // else the file vanishes
+  };
+  for (const Case& c : {Case{"damaged", true}, Case{"vanished", false}}) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    errors_.clear();
+    WriteSlot(2, 500.0);
+    const std::string file = save_->SaveFileName(2);
+    if (c.damaged) {
+      // The header stays readable; the chunks after it are cut.
+      std::vector<uint8_t> bytes = test::ReadFileBytes(file);
+      bytes.resize(bytes.size() / 2);
+      test::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    }
+    State().SaveCount = 42;
+    auto scene = Start(false);
+    ASSERT_EQ(scene->Cursor, 2);
+    if (!c.damaged) std::filesystem::remove(file);
+    Frame(*scene, kDecision);
+    const std::vector<std::string> sounds = TakeSounds();
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.front(), "Decision");
+    EXPECT_EQ(sounds.back(), "Buzzer");
+    EXPECT_EQ(errors_.size(), c.damaged ? 1u : 0u);
+    EXPECT_EQ(State().SceneState, ssTitle);
+    EXPECT_EQ(State().SaveCount, 42);
+    EXPECT_FALSE(scene->Started);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gamestate/SaveData.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/LS_Title.h"
 #include "tests/support/BoardPixels.h"
@@ -248,6 +249,30 @@ TEST_F(TitleSceneTest, ContinueWithoutASaveBuzzesAndShutdownEndsTheProgram) {
   EXPECT_EQ(looks_.back().scene, ssTitle);
   EXPECT_EQ(looks_.back().brightness, 0);
   EXPECT_LT(looks_.back().wait, 250);
+}
+
+TEST_F(TitleSceneTest, ASaveInSlot15AloneEnablesContinueAndACancelledLoadComesBackToContinue) {
+  WriteGame();
+  TKestrelHarness run(Folder() / "Kestrel", {"TestPlay", "", "Window"});
+  Watch(run);
+  run.OnWait = [&run, watch = run.OnWait](int64_t wait) {
+    if (wait == 1) run.Game->SaveData->SaveSlot(15);
+    watch(wait);
+  };
+  run.Press(150, VK_DOWN);
+  run.Press(160, VK_RETURN);
+  run.Press(260, VK_ESCAPE);
+  run.CloseAt(400);
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_TRUE(run.Messages.Shown.empty());
+  const Look* load = First(160, [](const Look& l) { return l.scene == ssSaveFile; });
+  ASSERT_NE(load, nullptr);
+  // Back on the title: no window animation, the cursor on continue.
+  const Look* back = First(261, [](const Look& l) { return l.scene == ssTitle && l.started && l.windowWidth > 0; });
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->firstTitle);
+  EXPECT_EQ(back->index, 1);
+  EXPECT_EQ(back->openStep, 8);
 }
 
 }  // namespace
