@@ -169,6 +169,7 @@ void TFormLcfGameMain::FormShow() {
   for (size_t id = 0; id < Scenes.size(); ++id) {
     if (factories[id]) Scenes[id] = factories[id](*SceneServices);
   }
+  SceneServices->SceneOf = [this](int32_t id) { return SceneOf(id); };
 }
 
 void TFormLcfGameMain::FormCloseQuery(bool& canClose) {

@@ -12,6 +12,7 @@
 namespace kestrel {
 
 class TLcfgSaveData;
+class TLcfScene;
 
 // What the scenes are built with.
 struct TSceneServices {
@@ -22,6 +23,8 @@ struct TSceneServices {
   std::function<TPoint()> PartyScreenPoint;
   // The live game objects; set by the game object once they exist.
   TLcfgSaveData* SaveData = nullptr;
+  // The scene of an id (nullptr when it does not exist); set by the game object once the scenes exist.
+  std::function<TLcfScene*(int32_t id)> SceneOf = nullptr;
 };
 
 class TLcfScene {
