@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "demo/DemoBattle.h"
+#include "demo/DemoVillage.h"
+#include "demo/DemoMenu.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -200,6 +202,9 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   start.AirshipMapID = kMeadowId;
   start.AirshipX = kAirshipX;
   start.AirshipY = kAirshipY;
+  // A new game starts in the village.
+  WriteVillageContent(game);
+  AddMenuDemo(game, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();

@@ -11,6 +11,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_Scripter.h"
 #include "gamestate/SaveData.h"
+#include "graphics/LumenDraw.h"
 #include "platform/Exception.h"
 #include "platform/VirtualKeys.h"
 #include "tests/support/ScripterDriver.h"
@@ -79,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const Exception&) {
     // A script may name what the game lacks; the game reports that.
+  } catch (const ELumenDrawReset&) {
+    // The return to the title: the frame loop restarts the game.
   }
   keys.ReleaseAll();
   return 0;

@@ -62,6 +62,8 @@ public:
   virtual bool IsInterpreterRunning() const = 0;
   // Every map event chooses its active page again.
   virtual void RefreshEventPages() = 0;
+  // The party went to another map: the map interpreter's frames no longer belong to its events.
+  virtual void PartyChangedMap() {}
 
   // Screen effects: the shake offset in pixels and the tone, added to every map drawing; a flash of
   // the whole screen (colour 0-31 per channel, strength 0-31), fired once.

@@ -161,6 +161,7 @@ void TLcfgParty::MoveTo(int32_t mapId, int32_t x, int32_t y) {
     map.SetScrollY(int64_t{y} * 256 - CameraOffsetY);
     save_.Links().FollowMapScroll(map.ScrollX, map.ScrollY);
   } else {
+    save_.Links().PartyChangedMap();
     ResetStepAnimation();
     map.EnterMap(true);
     TakeMapSettings();

@@ -377,10 +377,121 @@ protected:
   void CmdChangeGold(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   void CmdChangeItems(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   void CmdChangeParty(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // Handlers of the scene commands.
+  void CmdOpenSaveMenu(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   // The operand of a variable command (kind p4, values p5 and p6).
   int64_t VariableOperand(const TLcfgScriptData& frame, const TLcfEventScriptLine& line);
   // A value given as a constant (kind 0) or by a variable (kind 1); 0 for any other kind.
   int32_t ValueOf(int32_t kind, int32_t value) const;
+
+  // Handlers of the map, teleport, screen, picture, movement, sound, key, hero and setting commands.
+  void CmdTeleport(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdStorePosition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdTeleportToStored(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBoardOrLeaveVehicle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetVehiclePosition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetEventPosition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSwapEventPositions(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdGetTerrainId(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdGetEventIdAt(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeChipset(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetPanorama(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetEncounterRate(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdReplaceTile(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetTeleportTarget(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetTeleportAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetEscapeTarget(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetEscapeAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // The field scene reserves the teleport; only the map's foreground interpreter has it carried out
+  // at once.
+  void TeleportParty(int32_t mapId, int32_t x, int32_t y, int32_t facing);
+  // A map event by number, 10005 the frame's own; a missing one raises.
+  TLcfgCharacter& MapEvent(int32_t ref, const TLcfgScriptData& frame) const;
+  void CmdEraseScreen(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowScreen(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdTintScreen(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdFlashScreen(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShakeScreen(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdScrollMap(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetWeather(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowPicture(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdMovePicture(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdErasePicture(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowAnimation(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetPartyHidden(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdFlashCharacter(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetMoveRoute(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdWaitForAllMoves(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdStopAllMoves(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdWait(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdPlayMusic(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdFadeOutMusic(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdStoreMusic(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdPlayStoredMusic(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdPlaySound(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdPlayMovie(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdKeyInput(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // The script goes on when frames have passed (at least one).
+  void WaitFor(int64_t frames);
+  void CmdChangeExp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeLevel(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeStats(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeSkills(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEquipment(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeHp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeSp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeCondition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdFullRecovery(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdDealDamage(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeClass(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeBattleCommands(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetCommandRepeat(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetHeroName(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetHeroTitle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetHeroSprite(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetHeroFace(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetVehicleSprite(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetSystemMusic(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetSystemSound(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetSystemGraphic(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetScreenTransition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // Equipment of one hero: equip (p2 0) the item of p3, p4, or empty (p2 1) slot p3 (5: every slot).
+  void ChangeEquipment(TLcfgPlayerItem& hero, const TLcfEventScriptLine& line);
+  // The damage of DealDamage on one hero (0 or more).
+  int32_t DamageOf(const TLcfgPlayerItem& hero, const TLcfEventScriptLine& line);
+  // Handlers of the scene commands and their case lines.
+  void CmdStartBattle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdVictoryCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEscapeCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdDefeatCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdOpenShop(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdTradedCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdNotTradedCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowInn(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdStayCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdLeaveCase(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdEnterHeroName(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetSaveAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdOpenMainMenu(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetMainMenuAllowed(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdGameOver(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdReturnToTitle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // This is the battle interpreter: the commands that leave for another scene do nothing here.
+  bool IsBattleInterpreter() const;
+
+  // Handlers of the battle commands.
+  void CmdForceEscape(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemyHp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemySp(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdChangeEnemyCondition(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowHiddenEnemy(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdSetBattleBackground(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdShowBattleAnimation(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBattleBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdBattleElse(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  void CmdAbortBattle(TLcfgScriptData& frame, const TLcfEventScriptLine& line);
+  // The condition of a battle branch.
+  bool BattleConditionHolds(const TLcfEventScriptLine& line);
 
   TLcfgSaveData& save_;
   IMessageWindow& Window() const;
@@ -397,6 +508,10 @@ private:
 class TLcfgScripter : public TLcfgBaseScripter {
 public:
   using TLcfgBaseScripter::TLcfgBaseScripter;
+
+  // The party left the map: no frame belongs to an event any more (EndScript refreshes none, 10005
+  // names none).
+  void ForgetEventIds();
 
   // Once a game frame, while the battle scene lets enemies act.
   void Update();

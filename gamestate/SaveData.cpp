@@ -82,6 +82,10 @@ void TLcfgSaveData::RefreshEventPages() {
   if (LcfgMap) LcfgMap->Events.RefreshPages();
 }
 
+void TLcfgSaveData::PartyChangedMap() {
+  if (LcfgScripter) LcfgScripter->ForgetEventIds();
+}
+
 void TLcfgSaveData::SetupPanorama(const TPanoramaSetup& setup) {
   if (LcfgPanorama) LcfgPanorama->Setup(setup);
 }

@@ -49,6 +49,7 @@ public:
   // The links' answers: from the objects that exist, neutral for the others.
   bool IsInterpreterRunning() const override;
   void RefreshEventPages() override;
+  void PartyChangedMap() override;
   int32_t GetShakeX() const override;
   int32_t GetShakeY() const override;
   TScreenTone GetScreenTone() const override;

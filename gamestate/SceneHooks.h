@@ -343,10 +343,13 @@ struct TSceneHooks {
     if (FieldScene) FieldScene->CheckGameOver();
   }
 
-  // The encounter: the battle scene takes the set-up, then the field scene starts the battle.
+  // The encounter: the battle scene takes the set-up, then the field scene starts the battle and
+  // completes it. The last set-up is kept, for the field scene and while the game has no battle scene.
   void SetupBattle(const TBattleSetup& setup) const {
+    battleSetup_ = setup;
     if (BattleScene) BattleScene->SetupBattle(setup);
   }
+  const TBattleSetup& LastBattleSetup() const { return battleSetup_; }
   void StartBattle() const {
     if (FieldScene) FieldScene->StartBattle();
   }
@@ -366,6 +369,7 @@ private:
   TShopSetupRecord shopRecord_;
   TNameSetupRecord nameRecord_;
   TSaveSetupRecord saveRecord_;
+  mutable TBattleSetup battleSetup_;
 };
 
 }  // namespace kestrel

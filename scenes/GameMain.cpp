@@ -163,13 +163,22 @@ void TFormLcfGameMain::FormShow() {
   LcfgSystem = SaveData->LcfgSystem.get();
   SceneServices = std::make_unique<TSceneServices>(TSceneServices{*GameServices, *LcfgSystem, nullptr});
   SceneServices->SaveData = SaveData.get();
+  ProgramLinks = std::make_unique<TProgramLinks>();
+  ProgramLinks->LogoPending = &LogoPending;
+  ProgramLinks->ShowTitle = ShowTitle;
+  // The close comes with the next message pass, as a posted close message does.
+  ProgramLinks->Close = [this] { services_.Application.Post([this] { services_.Application.Close(); }); };
+  ProgramLinks->ShowError = [this](const std::string& text) {
+    services_.Messages.Show(text, Caption, MessageIcon::Error);
+  };
+  ProgramLinks->SceneOf = [this](int32_t id) { return SceneOf(id); };
+  SceneServices->Program = ProgramLinks.get();
   MessageWindow = std::make_unique<TLcfMessageWindow>(*SceneServices, PartyMessageLinks(*SaveData, IsTestPlay));
   SaveData->Hooks.MessageWindow = MessageWindow.get();
   const TSceneFactories& factories = services_.Scenes ? *services_.Scenes : GameSceneFactories();
   for (size_t id = 0; id < Scenes.size(); ++id) {
     if (factories[id]) Scenes[id] = factories[id](*SceneServices);
   }
-  SceneServices->SceneOf = [this](int32_t id) { return SceneOf(id); };
 }
 
 void TFormLcfGameMain::FormCloseQuery(bool& canClose) {
@@ -187,6 +196,7 @@ void TFormLcfGameMain::FormDestroy() {
   if (SaveData) SaveData->Hooks.MessageWindow = nullptr;
   MessageWindow.reset();
   SceneServices.reset();
+  ProgramLinks.reset();
   LcfgSystem = nullptr;
   SaveData.reset();
   GameServices.reset();

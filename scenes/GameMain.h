@@ -139,6 +139,8 @@ public:
   std::unique_ptr<TLcfgSaveData> SaveData;
   TLcfgSystem* LcfgSystem = nullptr;
   std::unique_ptr<TSceneServices> SceneServices;
+  // What the title and save scenes ask of the program.
+  std::unique_ptr<TProgramLinks> ProgramLinks;
   // The one message box of the game.
   std::unique_ptr<TLcfMessageWindow> MessageWindow;
   std::array<std::unique_ptr<TLcfScene>, kSceneCount> Scenes;

@@ -2,9 +2,13 @@
 
 #include "scenes/LS_Battle.h"
 #include "scenes/LS_Debug.h"
+#include "scenes/LS_Field.h"
 #include "scenes/LS_GameOver.h"
+#include "scenes/LS_Menu.h"
 #include "scenes/LS_Name.h"
+#include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Shop.h"
+#include "scenes/LS_Title.h"
 
 namespace kestrel {
 
@@ -21,9 +25,13 @@ const TSceneFactories& GameSceneFactories() {
   // Each scene's entry is added with it.
   static const TSceneFactories factories = [] {
     TSceneFactories made{};
+    made[ssField] = Make<TLcfFieldScene>;
     made[ssBattle] = Make<TLcfBattleScene>;
+    made[ssMenu] = Make<TLcfMenuScene>;
     made[ssShop] = Make<TLcfShopScene>;
     made[ssName] = Make<TLcfNameScene>;
+    made[ssSaveFile] = Make<TLcfSaveFileScene>;
+    made[ssTitle] = Make<TLcfTitleScene>;
     made[ssGameOver] = Make<TLcfGameOverScene>;
     made[ssDebug] = Make<TLcfDebugScene>;
     return made;

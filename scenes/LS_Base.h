@@ -3,6 +3,7 @@
 // and the 21 screen transitions.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "gamestate/GameServices.h"
 #include "gamestate/LGD_System.h"
@@ -14,6 +15,20 @@ namespace kestrel {
 class TLcfgSaveData;
 class TLcfScene;
 
+// What the title and save scenes ask of the program; the game object sets them.
+struct TProgramLinks {
+  // The logo is still to be shown in this run (never in test play).
+  bool* LogoPending = nullptr;
+  // "HideTitle" was not on the command line.
+  bool ShowTitle = true;
+  // Closes the program through the main form, as its close box does.
+  std::function<void()> Close;
+  // A message box with the game's title as caption.
+  std::function<void(const std::string& text)> ShowError;
+  // The scene of an id, or nullptr.
+  std::function<TLcfScene*(int32_t id)> SceneOf;
+};
+
 // What the scenes are built with.
 struct TSceneServices {
   TGameServices& Game;
@@ -23,8 +38,8 @@ struct TSceneServices {
   std::function<TPoint()> PartyScreenPoint;
   // The live game objects; set by the game object once they exist.
   TLcfgSaveData* SaveData = nullptr;
-  // The scene of an id (nullptr when it does not exist); set by the game object once the scenes exist.
-  std::function<TLcfScene*(int32_t id)> SceneOf = nullptr;
+  // The program's answers; nullptr: no logo, the title shown, nothing closes or reports.
+  TProgramLinks* Program = nullptr;
 };
 
 class TLcfScene {

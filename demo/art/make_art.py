@@ -317,6 +317,30 @@ def faceset_picture():
     return picture
 
 
+# ---- CharSet "Village": a shut chest, an open chest and a save crystal
+
+def village_picture():
+    colours = [(0, 0, 0), (40, 32, 32), (150, 96, 48), (112, 64, 32), (232, 200, 64), (120, 200, 255),
+               (200, 240, 255), (64, 112, 208)]
+    picture = new_picture(288, 256, colours)
+    draw = ImageDraw.Draw(picture)
+    for thing, direction, step, x, y in sprite_frames(3):
+        if thing == 0:
+            draw.rectangle([x + 3, y + 16, x + 20, y + 30], fill=2, outline=1)
+            draw.line([x + 3, y + 21, x + 20, y + 21], fill=3)
+            draw.rectangle([x + 10, y + 19, x + 13, y + 23], fill=4, outline=1)
+        elif thing == 1:
+            draw.rectangle([x + 3, y + 21, x + 20, y + 30], fill=2, outline=1)
+            draw.rectangle([x + 3, y + 12, x + 20, y + 17], fill=3, outline=1)
+            draw.rectangle([x + 5, y + 19, x + 18, y + 21], fill=1)
+        else:
+            glow = 5 + (step % 2)
+            draw.polygon([(x + 12, y + 4 + step), (x + 19, y + 16), (x + 12, y + 29), (x + 5, y + 16)],
+                         fill=glow, outline=7)
+            draw.line([x + 12, y + 6 + step, x + 12, y + 27], fill=6)
+    return picture
+
+
 # ---- Title
 
 def title_picture():
@@ -442,6 +466,7 @@ def main():
     save_picture(charset_picture(), os.path.join(game, 'CharSet'), 'Wren')
     save_picture(vehicles_picture(), os.path.join(game, 'CharSet'), 'Vehicles')
     save_picture(faceset_picture(), os.path.join(game, 'FaceSet'), 'Wren')
+    save_picture(village_picture(), os.path.join(game, 'CharSet'), 'Village')
     save_picture(title_picture(), os.path.join(game, 'Title'), 'Title')
     battle_pictures(game)
     os.makedirs(os.path.join(game, 'Music'), exist_ok=True)

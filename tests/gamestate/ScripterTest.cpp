@@ -12,6 +12,7 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_System.h"
+#include "graphics/LumenDraw.h"
 #include "platform/VirtualKeys.h"
 #include "tests/support/ScripterDriver.h"
 
@@ -315,10 +316,18 @@ TEST_F(ScripterTest, CommandsWaitForTheBoxByTheirClass) {
       for (size_t s = 0; s < states.size(); ++s) {
         SCOPED_TRACE(std::string(c.name) + ": " + command + ", box " + states[s].name);
         scripter.Initialize();
+        // A free inn run before leaves its question for the next command.
+        game_.Window().PriceCheck = false;
         TLcfgScriptData& frame = game_.Push(std::string(command) + "\n22410");
         game_.Window().State = states[s].state;
         game_.Window().StayOpen = states[s].stayOpen;
-        EXPECT_EQ(scripter.ExecuteCommand(), c.runs[s]);
+        bool ran = false;
+        try {
+          ran = scripter.ExecuteCommand();
+        } catch (const ELumenDrawReset&) {
+          ran = true;  // the return to the title ran
+        }
+        EXPECT_EQ(ran, c.runs[s]);
         EXPECT_EQ(frame.Index, c.runs[s] ? 1 : 0);
       }
     }

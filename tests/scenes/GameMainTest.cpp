@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/DemoGame.h"
+#include "demo/DemoVillage.h"
 #include "graphics/LumenPng.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMain.h"
@@ -445,6 +446,9 @@ TEST_F(GameMainTest, AMissingSceneShowsTheBoardAndWaits) {
       run.Scenes = Make({{ssTitle, [&](ScriptScene& scene) {
                             if (scene.Updates == 2) scene.System().SceneState = static_cast<uint8_t>(id);
                           }}});
+    } else {
+      // A game without a title scene.
+      run.Scenes = Make({});
     }
     run.CloseAt(40);
     testing::internal::CaptureStderr();
@@ -583,9 +587,9 @@ TEST_F(GameMainTest, TheDemoGameStarts) {
     EXPECT_EQ(game.DataBase->LcfSystem.SystemGraphic, "System");
     EXPECT_EQ(game.LcfgSystem->SystemGraphic->SystemSheet.Width(), 160);
     EXPECT_FALSE(game.LcfgSystem->SystemGraphic->SystemSheet.IsRectTransparent(Bounds(0, 48, 160, 32)));
-    EXPECT_EQ(game.MapTree->StartPosition.PartyMapID, 1);
+    EXPECT_EQ(game.MapTree->StartPosition.PartyMapID, demo::kVillageId);
     // The map loads its tile set picture through the graphics attached to it.
-    game.CurrentMap->LoadMap(1);
+    game.CurrentMap->LoadMap(demo::kVillageId);
     EXPECT_EQ(game.CurrentMap->ChipSetId, 1);
     EXPECT_EQ(game.ChipSetGraphic->GraphicName, "Meadow");
     EXPECT_TRUE(game.ChipSetGraphic->IsTileOpaque(kFirstLowerTile));
@@ -602,7 +606,7 @@ TEST_F(GameMainTest, TheDemoGameStarts) {
 
   // Its data files are what the demo builder writes.
   demo::WriteDemoGame(dir_ / "Demo");
-  for (const char* file : {"Kestrel.ldb", "Kestrel.lmt", "Map0001.Imu", "Kestrel.ini"}) {
+  for (const char* file : {"Kestrel.ldb", "Kestrel.lmt", "Map0001.Imu", "Map0003.Imu", "Map0004.Imu", "Kestrel.ini"}) {
     EXPECT_EQ(test::ReadFileBytes(dir_ / "Demo" / file), test::ReadFileBytes(fs::path(KESTREL_DEMO_DIR) / file))
         << file;
   }

@@ -1,0 +1,93 @@
+#pragma once
+// Scene 0: the map as the player walks it. Each frame it advances the map characters, the parallel
+// common events, the message box, timers, screen effects, pictures, the foreground interpreter and
+// the panorama, then performs a pending teleport; it draws the map in layers with the characters
+// between them. It also carries the map-side steps the interpreter and the party call: teleports,
+// the start of a battle, the inn and the game-over check.
+#include <cstdint>
+#include <vector>
+
+#include "gamestate/SceneHooks.h"
+#include "scenes/LS_Base.h"
+
+namespace kestrel {
+
+class TLcfgCharacter;
+class TLcfgSaveData;
+class TLcfMessageWindow;
+
+// Draw order of two characters of one list: layer byte, then screen y, then the party after any
+// other character, then screen x. True when a is drawn before b.
+bool CompareCharacterDrawOrder(const TLcfgCharacter* a, const TLcfgCharacter* b, const TLcfgCharacter* party);
+
+class TLcfFieldScene : public TLcfScene, public IFieldScene {
+public:
+  // The grid drawn: columns -1..20 and rows -1..15.
+  static constexpr int32_t kGridColumns = 22;
+  static constexpr int32_t kGridRows = 17;
+  // Passes of one ExecuteTeleport before a teleport that events keep reserving waits for the next frame.
+  static constexpr int32_t kMaxTeleportPasses = 64;
+  // The inn waits on its music at most this long.
+  static constexpr int32_t kInnFrames = 600;
+
+  // Plugs itself into the save data's hooks and gives the scenes the party's screen point.
+  explicit TLcfFieldScene(TSceneServices& services);
+  ~TLcfFieldScene() override;
+
+  void Reset() override;
+  void Update() override;
+  void Draw() override;
+  bool ForcedDraw() const override { return forcedDraw_; }
+
+  // The seams the interpreter and the party call.
+  void ReserveTeleport(int32_t mapId, int32_t x, int32_t y, int32_t facing) override;
+  void ExecuteTeleport() override;
+  void StartBattle() override;
+  void RestAtInn() override;
+  void CheckGameOver() override;
+  void TransitionOut(int32_t transition) override;
+  void TransitionIn(int32_t transition) override;
+  void FadeOut(int32_t step) override;
+  using TLcfScene::FadeOut;
+  using TLcfScene::TransitionIn;
+  using TLcfScene::TransitionOut;
+
+  // One full update of the map's events.
+  void RefreshEvents();
+
+  bool Started = false;
+  bool TeleportPending = false;
+  int32_t TeleportMapId = 0;
+  int32_t TeleportX = 0;
+  int32_t TeleportY = 0;
+  // 0 keeps the party's direction; 1-4 face up, right, down, left.
+  int32_t TeleportFacing = 0;
+
+private:
+  TLcfgSaveData& Save() const { return *services_.SaveData; }
+  // The game's message box, or nullptr (a game without one).
+  TLcfMessageWindow* MessageBox() const;
+  IMessageWindow& MessageHook() const;
+  // The characters of the three draw lists, sorted.
+  void BuildDrawLists();
+  void DrawTiles(bool above);
+
+  bool forcedDraw_ = false;
+  // Per grid square: its lower and upper tile ids (-1 none) and whether they are drawn above the
+  // characters; kept between the two tile passes.
+  struct TGridSquare {
+    int32_t Lower = -1;
+    int32_t Upper = -1;
+    bool LowerAbove = false;
+    bool UpperAbove = false;
+  };
+  std::vector<TGridSquare> grid_;
+  int32_t offsetX_ = 0;
+  int32_t offsetY_ = 0;
+  std::vector<TLcfgCharacter*> lower_;
+  std::vector<TLcfgCharacter*> middle_;
+  std::vector<TLcfgCharacter*> upper_;
+  TLcfgCharacter* flyingAirship_ = nullptr;
+};
+
+}  // namespace kestrel

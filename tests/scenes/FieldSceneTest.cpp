@@ -1,0 +1,559 @@
+// The field scene in the running game: a small game folder from the writer, the headless harness, and
+// a probe that acts before chosen field frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/StatCurves.h"
+#include "gamestate/LGD_Map.h"
+#include "gamestate/LGD_Party.h"
+#include "gamestate/LGD_PartyInfo.h"
+#include "gamestate/LGD_Picture.h"
+#include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Screen.h"
+#include "gamestate/SaveData.h"
+#include "graphics/LumenPng.h"
+#include "platform/VirtualKeys.h"
+#include "scenes/GameScenes.h"
+#include "scenes/LS_Field.h"
+#include "tests/support/BoardPixels.h"
+#include "tests/support/GameFolderWriter.h"
+#include "tests/support/KestrelHarness.h"
+#include "tests/support/MapText.h"
+#include "tests/support/ScriptText.h"
+#include "tests/support/TempDir.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BoardPixel;
+using test::Rgb565;
+using test::TKestrelHarness;
+
+constexpr uint8_t kWhite = 1;
+constexpr uint8_t kRed = 2;
+constexpr uint8_t kBlue = 3;
+// A floor tile, and one whose passage flags draw it above the characters.
+constexpr int32_t kFloor = kFirstLowerTile;
+constexpr int32_t kRoof = kFirstLowerTile + 1;
+
+// An 8-bit picture filled with one index; index 1 white, 2 red, 3 blue. A tile set keeps its empty
+// upper tile (at 288, 128) see-through.
+std::vector<uint8_t> Picture(int32_t width, int32_t height, uint8_t index, bool tileSet = false) {
+  TBitmap bitmap;
+  bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
+  bitmap.Palette[kWhite] = TPaletteEntry{255, 255, 255};
+  bitmap.Palette[kRed] = TPaletteEntry{255, 0, 0};
+  bitmap.Palette[kBlue] = TPaletteEntry{0, 0, 255};
+  for (int32_t y = 0; y < height; ++y) std::fill_n(bitmap.ScanLine(y), width, index);
+  if (tileSet) {
+    for (int32_t y = 128; y < 144; ++y) std::fill_n(bitmap.ScanLine(y) + 288, 16, 0);
+  }
+  TMemoryStream out;
+  WritePngImage(bitmap, out);
+  return out.Bytes();
+}
+
+// A MIDI file of one note held for 30 seconds.
+std::vector<uint8_t> LongMidi() {
+  const std::vector<uint8_t> track = {0x00, 0x90, 0x3C, 0x40, 0x81, 0xE1, 0x00, 0x80,
+                                      0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+  std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                static_cast<uint8_t>(track.size())};
+  bytes.insert(bytes.end(), track.begin(), track.end());
+  return bytes;
+}
+
+// The field as the game makes it, with the test's step run before each of its updates.
+class TProbeField : public TLcfFieldScene {
+public:
+  TProbeField(TSceneServices& services, std::function<void(TProbeField&)>& step)
+      : TLcfFieldScene(services), step_(step) {}
+
+  void Update() override {
+    ++Frames;
+    MaxDepth = std::max(MaxDepth, ++depth_);
+    if (step_) step_(*this);
+    TLcfFieldScene::Update();
+    --depth_;
+  }
+
+  TLcfgSaveData& Save() { return *services_.SaveData; }
+  TLcfgParty& Party() { return *Save().LcfgParty; }
+  TLcfgSystem& System() { return services_.System; }
+  TLumenBoard& Board() { return services_.Game.GameDraw.Board; }
+
+  int32_t Frames = 0;
+  // 2 once an update ran inside another.
+  int32_t MaxDepth = 0;
+
+private:
+  std::function<void(TProbeField&)>& step_;
+  int32_t depth_ = 0;
+};
+
+// In place of the title: the party onto the start square, then the map.
+class TStartScene : public TLcfScene {
+public:
+  TStartScene(TSceneServices& services, int32_t mapId, int32_t x, int32_t y)
+      : TLcfScene(services), mapId_(mapId), x_(x), y_(y) {}
+  void Update() override {
+    services_.SaveData->LcfgParty->MoveTo(mapId_, x_, y_);
+    services_.System.SceneState = ssField;
+  }
+  void Draw() override {}
+
+private:
+  int32_t mapId_, x_, y_;
+};
+
+// Map 1: 20 x 15 of floor with a roof square at (12, 5); map 2 the same size, empty floor. One hero,
+// "Blue" on the map, in the starting party.
+class FieldSceneTest : public testing::Test {
+protected:
+  FieldSceneTest() : game_(dir_ / "Game") {
+    game_.SetIni("FullPackageFlag", "1");
+    TLcfDataBase& db = game_.Database;
+    TLcfPlayerItem& hero = *db.LcfPlayer.GetOrCreate(1);
+    hero.Name = "Wren";
+    hero.SpriteName = "Blue";
+    InitStatCurves(hero.StatCurves);
+    db.LcfSystem.PartyCount = 1;
+    db.LcfSystem.Party = {1};
+    for (int32_t id : {1, 2}) {
+      TLcfMap& map = test::DrawMap(game_, id, {}, 20, 15);
+      map.ChipSetId = 1;
+      for (int32_t y = 0; y < 15; ++y) {
+        for (int32_t x = 0; x < 20; ++x) map.LowerLayer.SetTile(x, y, kFloor);
+      }
+    }
+    game_.Map(1).LowerLayer.SetTile(12, 5, kRoof);
+    TLcfChipSetItem& chipSet = *db.LcfChipSet.GetOrCreate(1);
+    chipSet.Graphic = "Tiles";
+    chipSet.LowerPassage[static_cast<size_t>(TLcfChipSetItem::TileGroup(kRoof))] = 0x10 | 0x0F;
+    game_.AddFile("ChipSet/Tiles.png", Picture(480, 256, kWhite, true));
+    game_.AddFile("CharSet/Blue.png", Picture(288, 256, kBlue));
+    game_.AddFile("CharSet/Red.png", Picture(288, 256, kRed));
+  }
+
+  // A map event with one page on the square.
+  TLcfEventPageItem& AddEvent(int32_t mapId, int32_t id, int32_t x, int32_t y) {
+    TLcfEventItem& event = *game_.Map(mapId).Events.GetOrCreate(id);
+    event.X = x;
+    event.Y = y;
+    TLcfEventPageItem& page = *event.Pages.GetOrCreate(1);
+    page.Priority = 1;
+    return page;
+  }
+
+  // Runs the game with the party started on (x, y) of map 1; step runs before each field update.
+  // The run ends at waits, or when the step closes it.
+  void Run(int32_t x, int32_t y, int64_t waits, std::vector<std::string> words = {"", "", "Window"}) {
+    game_.Write();
+    run_ = std::make_unique<TKestrelHarness>(game_.Folder() / "Kestrel", std::move(words));
+    TSceneFactories scenes = GameSceneFactories();
+    scenes[ssTitle] = [x, y](TSceneServices& services) { return std::make_unique<TStartScene>(services, 1, x, y); };
+    scenes[ssField] = [this](TSceneServices& services) { return std::make_unique<TProbeField>(services, step_); };
+    run_->Scenes = scenes;
+    if (random_) run_->Random = random_;
+    run_->CloseAt(waits);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_->Run(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(run_->Messages.Shown.empty());
+  }
+  void Close(TProbeField&) { run_->Application.QueueClose(); }
+
+  test::TempDir dir_;
+  test::TGameFolderWriter game_;
+  std::function<void(TProbeField&)> step_;
+  std::unique_ptr<TKestrelHarness> run_;
+  RandomGenerator* random_ = nullptr;
+};
+
+TEST_F(FieldSceneTest, FadesInThenWalksAndDrawsTheFloorAndTheParty) {
+  int64_t firstWait = -1;
+  bool checked = false;
+  step_ = [&](TProbeField& field) {
+    if (field.Frames == 1) {
+      EXPECT_FALSE(field.Started);
+      firstWait = run_->Waits;
+    }
+    if (field.Frames == 2) {
+      // The fade in: brightness 10 a frame from 0.
+      EXPECT_EQ(run_->Waits - firstWait, 11);
+      EXPECT_TRUE(field.Started);
+      EXPECT_EQ(field.Board().Brightness, 100);
+      run_->Press(run_->Waits + 1, VK_RIGHT, 4);
+    }
+    if (field.Frames == 40) {
+      EXPECT_EQ(field.Party().X(), 6);
+      EXPECT_EQ(field.Party().Y(), 5);
+      const TLumenBoard& board = field.Board();
+      // The floor, and the party's sprite standing on (6, 5).
+      EXPECT_EQ(BoardPixel(board, 40, 40), Rgb565(255, 255, 255));
+      EXPECT_EQ(BoardPixel(board, 6 * 16 + 8, 5 * 16 + 8), Rgb565(0, 0, 255));
+      checked = true;
+      Close(field);
+    }
+  };
+  Run(5, 5, 400);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(FieldSceneTest, CharactersOfTheThreeLayersAndTheTilesAboveThem) {
+  // An event on the party's square (5, 5) and another on the roof square.
+  struct Case {
+    uint8_t priority;
+    uint16_t partySquare;  // the pixel where the event and the party stand
+  };
+  const uint16_t blue = Rgb565(0, 0, 255), red = Rgb565(255, 0, 0), white = Rgb565(255, 255, 255);
+  const Case cases[] = {
+      {0, blue},  // below: the party over it
+      {1, blue},  // with the party: at equal screen y the party is drawn last
+      {2, red},   // above
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "priority " << int{c.priority});
+    game_.Map(1).Events.Clear();
+    TLcfEventPageItem& shared = AddEvent(1, 1, 5, 5);
+    shared.Priority = c.priority;
+    shared.SpriteName = "Red";
+    TLcfEventPageItem& roofed = AddEvent(1, 2, 12, 5);
+    roofed.Priority = c.priority;
+    roofed.SpriteName = "Red";
+    TLcfEventPageItem& open = AddEvent(1, 3, 14, 5);
+    open.Priority = c.priority;
+    open.SpriteName = "Red";
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames != 4) return;
+      const TLumenBoard& board = field.Board();
+      EXPECT_EQ(BoardPixel(board, 5 * 16 + 8, 5 * 16 + 8), c.partySquare);
+      // A lower tile flagged above covers every layer's character; elsewhere the sprite shows.
+      EXPECT_EQ(BoardPixel(board, 12 * 16 + 8, 5 * 16 + 8), c.priority == 2 ? red : white);
+      EXPECT_EQ(BoardPixel(board, 14 * 16 + 8, 5 * 16 + 8), red);
+      checked = true;
+      Close(field);
+    };
+    Run(5, 5, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, TeleportTransitionsFollowTheScreenAndTheTarget) {
+  struct Case {
+    const char* name;
+    bool black;
+    uint8_t erase, show;
+    int32_t mapId;
+    int64_t waits;       // frame waits from this field frame to the next
+    int32_t brightness;  // after the teleport
+    bool effectsKept;    // flash and pictures
+  };
+  const Case cases[] = {
+      {"instant to another map", false, ttInstant, ttInstant, 2, 1, 100, false},
+      {"erase 20 skipped, show 20 still 41 steps", false, ttNone, ttNone, 2, 42, 100, false},
+      {"black: no transition, stays black", true, ttInstant, ttNone, 2, 1, 0, false},
+      {"same map keeps the effects", false, ttInstant, ttInstant, 1, 1, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t waitsAtTeleport = -1;
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      TLcfgSaveData& save = field.Save();
+      TLcfgScreen& screen = *save.LcfgScreen;
+      if (field.Frames == 3) {
+        if (c.black) field.Board().Brightness = 0;
+        field.System().SetTeleportEraseTransition(static_cast<TTransitionType>(c.erase));
+        field.System().SetTeleportShowTransition(static_cast<TTransitionType>(c.show));
+        screen.StartFlash(31, 0, 0, 31, 600, 1);
+        save.LcfgPicture->GetPicture(1)->FileName = "Sun";
+        field.ReserveTeleport(c.mapId, 9, 8, 0);
+        waitsAtTeleport = run_->Waits;
+      }
+      if (field.Frames == 4) {
+        EXPECT_EQ(run_->Waits - waitsAtTeleport, c.waits);
+        EXPECT_FALSE(field.TeleportPending);
+        EXPECT_EQ(field.Party().MapId, c.mapId);
+        EXPECT_EQ(field.Party().X(), 9);
+        EXPECT_EQ(field.Party().Y(), 8);
+        EXPECT_EQ(field.Board().Brightness, c.brightness);
+        EXPECT_EQ(screen.FlashStrength > 0, c.effectsKept);
+        EXPECT_EQ(save.LcfgPicture->GetPicture(1)->FileName == "Sun", c.effectsKept);
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 300);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, TeleportFacingKeepsOrTurnsTheParty) {
+  struct Case {
+    int32_t facing;
+    uint8_t direction;
+  };
+  const Case cases[] = {{0, drLeft}, {1, drUp}, {2, drRight}, {3, drDown}, {4, drLeft}, {5, drLeft}, {-1, drLeft}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "facing " << c.facing);
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      TLcfgParty& party = field.Party();
+      if (field.Frames == 3) {
+        field.System().SetTeleportEraseTransition(ttInstant);
+        field.System().SetTeleportShowTransition(ttInstant);
+        party.Direction = drLeft;
+        party.Facing = drLeft;
+        field.ReserveTeleport(2, 3, 3, c.facing);
+      }
+      if (field.Frames == 4) {
+        EXPECT_EQ(party.Direction, c.direction);
+        EXPECT_EQ(party.Facing, c.direction);
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 200);
+    EXPECT_TRUE(checked);
+  }
+}
+
+TEST_F(FieldSceneTest, ATeleportReservedOnEveryPassWaitsForTheNextFrame) {
+  int32_t passes = 0;
+  bool again = false;
+  bool checked = false;
+  step_ = [&](TProbeField& field) {
+    if (field.Frames == 3) {
+      field.System().SetTeleportEraseTransition(ttInstant);
+      field.System().SetTeleportShowTransition(ttInstant);
+      // Every pass of the teleport loop ends by processing the window's messages: a teleport
+      // reserved there stands for one that an event reserves while the events refresh.
+      run_->Application.OnProcess = [&, previous = run_->Application.OnProcess] {
+        previous();
+        // Only inside the teleport loop, where the pass has just taken the teleport.
+        if (!again || field.TeleportPending) return;
+        ++passes;
+        field.ReserveTeleport(field.Party().MapId == 1 ? 2 : 1, 4, 4, 0);
+      };
+      again = true;
+      field.ReserveTeleport(2, 4, 4, 0);
+    }
+    if (field.Frames == 4) {
+      EXPECT_EQ(passes, TLcfFieldScene::kMaxTeleportPasses);
+      EXPECT_TRUE(field.TeleportPending);
+      again = false;
+      passes = 0;
+    }
+    if (field.Frames == 5) {
+      EXPECT_EQ(passes, 0);
+      EXPECT_FALSE(field.TeleportPending);
+      // Pass 64 arrived on map 1 and its refresh asked for map 2, served on the next frame.
+      EXPECT_EQ(field.Party().MapId, 2);
+      checked = true;
+      Close(field);
+    }
+  };
+  Run(5, 5, 600);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(FieldSceneTest, F9OpensTheDebugSceneOnlyInTestPlayAndWhenTheMapStays) {
+  struct Case {
+    const char* name;
+    bool testPlay;
+    bool leaves;  // the update switches to the menu itself
+    uint8_t scene;
+  };
+  const Case cases[] = {
+      {"test play", true, false, ssDebug},
+      {"normal play", false, false, ssField},
+      {"test play, the update left for the menu", true, true, ssMenu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t after = 255;
+    int32_t seen = 0;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames == 3) {
+        run_->KeyDown(run_->Waits + 1, VK_F9);
+      } else if (field.Frames == 4) {
+        if (c.leaves) field.System().SceneState = ssMenu;
+      }
+    };
+    run_.reset();
+    game_.Write();
+    std::vector<std::string> words = {c.testPlay ? "TestPlay" : "", "", "Window"};
+    // The scene after the fourth field frame, seen at the waits that follow.
+    auto watch = [&](int64_t) {
+      if (!run_ || !run_->Game) return;
+      auto* field = dynamic_cast<TProbeField*>(run_->Game->SceneOf(ssField));
+      if (field && field->Frames == 4 && seen == 0) {
+        ++seen;
+        after = run_->Game->LcfgSystem->SceneState;
+      }
+    };
+    run_ = std::make_unique<TKestrelHarness>(game_.Folder() / "Kestrel", words);
+    TSceneFactories scenes = GameSceneFactories();
+    scenes[ssTitle] = [](TSceneServices& services) { return std::make_unique<TStartScene>(services, 1, 5, 5); };
+    scenes[ssField] = [this](TSceneServices& services) { return std::make_unique<TProbeField>(services, step_); };
+    run_->Scenes = scenes;
+    run_->OnWait = watch;
+    run_->CloseAt(150);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_->Run(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(after, c.scene);
+  }
+}
+
+TEST_F(FieldSceneTest, TheInnWaitsOnItsMusicAtMost600FramesAndHealsTheParty) {
+  game_.AddFile("Music/Inn.mid", LongMidi());
+  struct Case {
+    const char* music;
+    int32_t waitFrames;
+  };
+  const Case cases[] = {{"Inn", TLcfFieldScene::kInnFrames}, {"(OFF)", 1}};
+  std::vector<int64_t> waits;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.music);
+    game_.Database.LcfSystem.InnMusic.Name = c.music;
+    int64_t before = -1;
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      TLcfgPlayerItem& hero = *field.Save().LcfgPlayer->GetHero(1);
+      if (field.Frames == 3) {
+        hero.Hp = 1;
+        before = run_->Waits;
+        field.RestAtInn();
+        waits.push_back(run_->Waits - before);
+        EXPECT_EQ(hero.Hp, hero.GetMaxHp());
+        EXPECT_EQ(field.Board().Brightness, 100);
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(5, 5, 2000);
+    EXPECT_TRUE(checked);
+  }
+  ASSERT_EQ(waits.size(), 2u);
+  // The fades are the same both times.
+  EXPECT_EQ(waits[0] - waits[1], TLcfFieldScene::kInnFrames - 1);
+}
+
+TEST_F(FieldSceneTest, BattleStartKeepsTheCallersConditionAndDrawsOnlyForTheTerrainsFlags) {
+  TLcfGroundItem& terrain = *game_.Database.LcfGround.GetOrCreate(1);
+  struct Case {
+    const char* name;
+    int32_t condition;
+    int32_t terrainId;
+    int32_t flags;
+    std::vector<int32_t> draws;  // the values Random(100) answers, in order
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"the caller's condition", bcBackAttack, 1, 15, {}, bcBackAttack},
+      {"no terrain", bcNormal, 0, 15, {}, bcNormal},
+      {"initiative", bcNormal, 1, 15, {14}, bcInitiative},
+      {"first chance missed, third flag", bcNormal, 1, 1 | 4, {15, 9}, bcSurround},
+      {"only the pincer flag", bcNormal, 1, 8, {4}, bcPincer},
+      {"every chance missed", bcNormal, 1, 15, {15, 10, 10, 5}, bcNormal},
+      {"no flags", bcNormal, 1, 0, {}, bcNormal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terrain.Field40 = c.flags;
+    ScriptedRandom random;
+    random.Fallback = [](int32_t) { return 0; };
+    random_ = &random;
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames != 3) return;
+      field.System().SetBattleStartEraseTransition(ttInstant);
+      TBattleSetup setup;
+      setup.TroopId = 1;
+      setup.Condition = c.condition;
+      setup.TerrainId = c.terrainId;
+      TSceneHooks& hooks = field.Save().Hooks;
+      hooks.SetupBattle(setup);
+      for (int32_t value : c.draws) random.Expect(100, value);
+      const size_t asked = random.Asked.size();
+      hooks.StartBattle();
+      EXPECT_TRUE(random.Exhausted());
+      // The flash and the frames draw nothing else here; only the terrain's draws ask for 100.
+      EXPECT_EQ(random.Asked.size() - asked, c.draws.size());
+      EXPECT_EQ(hooks.LastBattleSetup().Condition, c.expected);
+      EXPECT_EQ(hooks.LastBattleSetup().TroopId, 1);
+      EXPECT_FALSE(hooks.LastBattleSetup().SkipMapShow);
+      EXPECT_EQ(field.System().SceneState, ssBattle);
+      checked = true;
+      Close(field);
+    };
+    Run(5, 5, 300);
+    EXPECT_TRUE(checked);
+    random_ = nullptr;
+  }
+}
+
+TEST_F(FieldSceneTest, GameOverFromACommandWhileTheBoxClosesLetsTheMapGoOn) {
+  TLcfEventPageItem& page = AddEvent(1, 1, 10, 10);
+  page.Trigger = 3;
+  // The last living member leaves a party that a fallen hero joined.
+  TLcfPlayerItem& fallen = *game_.Database.LcfPlayer.GetOrCreate(2);
+  fallen.Name = "Ash";
+  test::SetScript(page, "ShowMessage \"Farewell\"\n"
+                        "ChangeParty 0 0 2\n"
+                        "ChangeParty 1 0 1\n"
+                        "ControlSwitches 0 5 5 0\n");
+  int32_t framesAtPress = -1;
+  int32_t framesAtGameOver = -1;
+  int32_t maxDepth = 0;
+  step_ = [&](TProbeField& field) {
+    if (field.Frames == 1) field.Save().LcfgPlayer->GetHero(2)->Hp = 0;
+    if (field.Frames == 30) {
+      EXPECT_TRUE(field.Save().Hooks.Message().IsVisible());
+      run_->Press(run_->Waits + 1, VK_RETURN);
+      framesAtPress = field.Frames;
+    }
+  };
+  run_ = nullptr;
+  bool done = false;
+  auto watch = [&](int64_t) {
+    if (done || !run_ || !run_->Game) return;
+    if (run_->Game->LcfgSystem->SceneState == ssGameOver) {
+      done = true;
+      auto* field = dynamic_cast<TProbeField*>(run_->Game->SceneOf(ssField));
+      framesAtGameOver = field->Frames;
+      maxDepth = field->MaxDepth;
+      EXPECT_FALSE(field->Save().Hooks.Message().IsVisible());
+      EXPECT_EQ(run_->Game->LcfgSystem->GetSwitch(5), 0) << "the script stopped at the game over";
+    }
+  };
+  game_.Write();
+  run_ = std::make_unique<TKestrelHarness>(game_.Folder() / "Kestrel", std::vector<std::string>{"", "", "Window"});
+  TSceneFactories scenes = GameSceneFactories();
+  scenes[ssTitle] = [](TSceneServices& services) { return std::make_unique<TStartScene>(services, 1, 5, 5); };
+  scenes[ssField] = [this](TSceneServices& services) { return std::make_unique<TProbeField>(services, step_); };
+  run_->Scenes = scenes;
+  run_->OnWait = watch;
+  run_->CloseAt(400);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_->Run(), 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(done);
+  // The map ran its frames inside the command while the box closed.
+  EXPECT_EQ(maxDepth, 2);
+  EXPECT_GE(framesAtGameOver - framesAtPress, 8);
+}
+
+}  // namespace
+}  // namespace kestrel
