@@ -15,6 +15,7 @@
 #include "gamestate/LGD_System.h"
 #include "gamestate/SaveData.h"
 #include "graphics/MaterialSheet.h"
+#include "platform/VirtualKeys.h"
 #include "scenes/LS_Battle.h"
 
 namespace kestrel {
@@ -378,6 +379,24 @@ void TLcfBattleScene::UpdateFrame() {
   if (first || second) {
     party.UpdateTimers();
     if ((first && party.GetTimer1Seconds() == 0) || (second && party.GetTimer2Seconds() == 0)) EndBattle(brAbort);
+  }
+
+  // F9 in test play: the debug scene runs on top of the battle until it hands back.
+  const TProgramLinks* program = services_.Program;
+  TLcfScene* debug = program && program->SceneOf ? program->SceneOf(ssDebug) : nullptr;
+  if (save.Hooks.TestPlay && debug && services_.Game.GameInput.IsKeyDown(VK_F9)) {
+    TLcfgSystem& system = services_.System;
+    system.SceneState = ssDebug;
+    for (;;) {
+      services_.Game.GameInput.Update();
+      debug->Update();
+      if (system.SceneState != ssDebug) break;
+      if (!Lagging()) {
+        debug->Draw();
+        Display().Present();
+      }
+      Display().WaitFrame();
+    }
   }
 }
 

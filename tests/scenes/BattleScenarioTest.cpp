@@ -267,6 +267,27 @@ TEST_F(BattleScenarioTest, BadBattleTestWordsAndAMissingTroopEndTheProgramWithTh
   }
 }
 
+TEST_F(BattleScenarioTest, F9OpensTheDebugSceneOverTheBattleAndCancelGoesBackToIt) {
+  game_.Write();
+  TKestrelHarness run(Folder() / "Kestrel", {"BattleTest", "HideTitle", "Window", "1", "0", "0", "0"});
+  random_.Fallback = Highest;
+  run.Random = &random_;
+  run.Press(100, VK_F9, 3);
+  run.Press(140, VK_ESCAPE);
+  for (int64_t wait = 200; wait < 3000; wait += 7) run.Press(wait, VK_RETURN);
+  run.MaxWaits = 5000;
+  std::vector<int32_t> scenes;
+  run.OnWait = [&](int64_t) {
+    if (!run.Game || !run.Game->LcfgSystem) return;
+    const int32_t id = run.Game->LcfgSystem->SceneState;
+    if (scenes.empty() || scenes.back() != id) scenes.push_back(id);
+  };
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_FALSE(run.TimedOut);
+  // The scene id is 0 until the reset starts the battle test.
+  EXPECT_EQ(scenes, (std::vector<int32_t>{ssField, ssBattle, ssDebug, ssBattle, ssGameOver}));
+}
+
 TEST_F(BattleScenarioTest, TheSameBattleTwiceGivesTheSameTraceAndFrames) {
   game_.Database.LcfMonster.Find(1)->MaxHp = 300;
   game_.Write();
