@@ -43,6 +43,8 @@ public:
   void ReserveTeleport(int32_t mapId, int32_t x, int32_t y, int32_t facing) override;
   void ExecuteTeleport() override;
   void StartBattle() override;
+  // The battle showed the map with its own transition: no fade in again.
+  void ReturnedFromBattle() override { Started = true; }
   void RestAtInn() override;
   void CheckGameOver() override;
   void TransitionOut(int32_t transition) override;
