@@ -91,7 +91,7 @@ TEXT_COLOURS = [
 def system_picture():
     colours = [(0, 0, 0), (16, 16, 24), (255, 255, 255), (232, 224, 200), (120, 112, 96), (40, 40, 56)]
     colours += shades((24, 40, 112), (8, 12, 48), 8)                      # 6-13 window background
-    colours += shades((255, 255, 255), (200, 216, 255), 4)                # 14-17 cursor
+    colours += shades((255, 255, 255), (56, 88, 176), 4)                  # 14-17 cursor: white text stays legible
     colours += [(64, 160, 96), (200, 80, 64), (232, 200, 64), (96, 120, 224)]  # 18-21 icons
     first_text = len(colours)
     for light, dark in TEXT_COLOURS:
