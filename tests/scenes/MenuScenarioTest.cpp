@@ -82,7 +82,8 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
     std::vector<int32_t> order;
     int32_t mapAfterTeleport = 0, xAfterTeleport = 0, mapAfterEscape = 0, yAfterEscape = 0, scrolls = -1;
     int32_t sceneAfterSave = -1;
-    bool saveSetUp = false, fromMenuCleared = false, backInMenu = false;
+    bool saveSetUp = false, fromMenuCleared = false, backInMenu = false, slotWritten = false;
+    int32_t saveCount = 0;
     int32_t sceneAfterQuit = -1;
   } seen;
   std::vector<Step> steps;
@@ -169,17 +170,18 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
     seen.yAfterEscape = game.SaveData->LcfgParty->Y();
     open(game);
   }));
-  // Save: the save scene in save mode, left with the cancel key, comes back to the menu. (Writing a
-  // slot waits for the save writer.)
+  // Save: the save scene in save mode writes slot 1 and comes back to the menu.
   Append(steps, Keys({VK_UP, VK_UP, VK_RETURN}));
   steps.push_back(Do([&](TFormLcfGameMain& game) {
     seen.sceneAfterSave = game.LcfgSystem->SceneState;
     const auto& saveScene = static_cast<const TLcfSaveFileScene&>(*game.Scenes[ssSaveFile]);
     seen.saveSetUp = saveScene.SaveMode && saveScene.FromMenu;
   }));
-  Append(steps, Keys({VK_ESCAPE}));
+  Append(steps, Keys({VK_RETURN}));
   steps.push_back(Do([&](TFormLcfGameMain& game) {
     seen.backInMenu = game.LcfgSystem->SceneState == ssMenu;
+    seen.slotWritten = std::filesystem::exists(dir_.Path() / "Game" / "Save01.lsd");
+    seen.saveCount = game.LcfgSystem->SaveCount;
     seen.fromMenuCleared = !static_cast<const TLcfSaveFileScene&>(*game.Scenes[ssSaveFile]).FromMenu;
   }));
   // Quit to the title.
@@ -208,10 +210,13 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
   EXPECT_EQ(seen.sceneAfterSave, ssSaveFile);
   EXPECT_TRUE(seen.saveSetUp);
   EXPECT_TRUE(seen.backInMenu);
+  EXPECT_TRUE(seen.slotWritten);
+  EXPECT_EQ(seen.saveCount, 1);
   EXPECT_TRUE(seen.fromMenuCleared);
   EXPECT_EQ(seen.sceneAfterQuit, ssTitle);
 
   seen = Seen();
+  std::filesystem::remove(dir_.Path() / "Game" / "Save01.lsd");
   EXPECT_EQ(Run(steps), first) << "the same keys give the same pictures";
 }
 
