@@ -88,6 +88,10 @@ public:
 protected:
   TLumenBoard& Screen() { return services_.Game.GameDraw.Board; }
   TLumenDraw& Display() { return services_.Game.GameDraw; }
+  // The program's scene of an id; nullptr without one or without the program.
+  TLcfScene* ProgramScene(int32_t id) const {
+    return services_.Program && services_.Program->SceneOf ? services_.Program->SceneOf(id) : nullptr;
+  }
 
   TSceneServices& services_;
 

@@ -382,8 +382,7 @@ void TLcfBattleScene::UpdateFrame() {
   }
 
   // F9 in test play: the debug scene runs on top of the battle until it hands back.
-  const TProgramLinks* program = services_.Program;
-  TLcfScene* debug = program && program->SceneOf ? program->SceneOf(ssDebug) : nullptr;
+  TLcfScene* debug = ProgramScene(ssDebug);
   if (save.Hooks.TestPlay && debug && services_.Game.GameInput.IsKeyDown(VK_F9)) {
     TLcfgSystem& system = services_.System;
     system.SceneState = ssDebug;

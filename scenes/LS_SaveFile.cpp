@@ -240,9 +240,7 @@ void TLcfSaveFileScene::LoadGame() {
   music.FadeIn = 0;
   system.PlayMusic(music, true);
   Save().RefreshEventPages();
-  if (services_.Program && services_.Program->SceneOf) {
-    if (TLcfScene* field = services_.Program->SceneOf(ssField)) field->FadeIn(3);
-  }
+  if (TLcfScene* field = ProgramScene(ssField)) field->FadeIn(3);
 }
 
 void TLcfSaveFileScene::ReturnToTitle() { services_.System.SceneState = ssTitle; }

@@ -125,9 +125,7 @@ void TLcfTitleScene::NewGame() {
   for (int32_t i = 0; i < kSilentFrames; ++i) Display().WaitFrame();
   system.SceneState = ssField;
   if (services_.SaveData) services_.SaveData->NewGame();
-  if (services_.Program && services_.Program->SceneOf) {
-    if (TLcfScene* field = services_.Program->SceneOf(ssField)) field->FadeIn(3);
-  }
+  if (TLcfScene* field = ProgramScene(ssField)) field->FadeIn(3);
 }
 
 void TLcfTitleScene::Continue() {
