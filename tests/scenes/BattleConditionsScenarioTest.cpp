@@ -2,7 +2,7 @@
 // battlers, played with keys that answer what the battle shows, on a random generator that answers
 // 0 to every draw (every chance test passes, a hero's blow always hits, an enemy's misses any target
 // that can act). Each row pins every executed action with the HP of every battler after its tick,
-// the effects in order, and the range of every draw; the last shows the conditions the battle leaves.
+// the effects in order, and the range of every draw; poison shows too what the battle leaves behind.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,10 +1,14 @@
 // Lost battles through the real program: a random encounter met by walking on the map, or an event
 // battle of a map script, against an ogre that fells the one hero with its first blow. What follows
 // the defeat depends on the battle settings (continue, defeat teleport, defeat common event) and, for
-// event battles, on whether the script may lose.
+// event battles, on whether the script may lose. The same battle twice gives the same trace, frames
+// and save file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +54,11 @@ private:
   bool eventBattle_;
 };
 
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 // Answers a miss test and a critical test (10000) with 9999: every blow hits, none is critical;
 // a chance test (100) with 0: it passes; anything else with its highest value.
 int32_t DefaultAnswer(int32_t range) {
@@ -84,6 +93,8 @@ struct TDefeatEnd {
   std::vector<std::string> Musics;  // every music played, by name
   std::vector<int32_t> Asked;       // every random range asked once the battle began
   std::vector<TBattleTraceEntry> Trace;
+  std::vector<uint32_t> Crcs;       // every picture presented
+  std::vector<uint8_t> SaveBytes;   // slot 1 written as the map comes back
 };
 
 class BattleDefeatScenarioTest : public testing::Test {
@@ -158,7 +169,8 @@ protected:
     (void)done;
   }
 
-  TDefeatEnd Run(const TDefeatRow& row) {
+  // The row's battle, on the scripted generator unless another is given.
+  TDefeatEnd Run(const TDefeatRow& row, RandomGenerator* generator = nullptr) {
     TLcfDataBase& db = game_.Database;
     db.LcfBattle.Field25 = row.Continues ? 1 : 0;
     db.LcfBattle.Field6 = row.Teleports ? 1 : 0;
@@ -178,6 +190,10 @@ DefeatCase
   ControlVariables 0 1 1 0 0 3
 20713
 )");
+    // Writing counts the saves of the database and the maps, which saves carry: every run writes the same.
+    game_.Database.LcfSystem.SaveCount = 0;
+    game_.Map(1).SaveCount = 0;
+    game_.Map(2).SaveCount = 0;
     game_.Write();
 
     test::TKestrelHarness run(game_.Folder() / "Kestrel", {"", "", "Window"});
@@ -189,7 +205,7 @@ DefeatCase
     run.Scenes = scenes;
     ScriptedRandom random;
     random.Fallback = DefaultAnswer;
-    run.Random = &random;
+    run.Random = generator ? generator : &random;
     // One step to the right meets the ogre; the defeat's banner closes on a key.
     if (!row.EventBattle) run.Press(30, VK_RIGHT, 4);
     for (int64_t wait = 60; wait < 1500; wait += 10) run.Press(wait, VK_RETURN);
@@ -225,6 +241,10 @@ DefeatCase
       if (battled && !closing && system.SceneState != ssBattle) {
         closing = true;
         end.Asked.assign(random.Asked.begin() + static_cast<ptrdiff_t>(askedBefore), random.Asked.end());
+        if (system.SceneState == ssField) {
+          run.Game->SaveData->SaveSlot(1);
+          end.SaveBytes = ReadBytes(game_.Folder() / "Save01.lsd");
+        }
         run.CloseAt(run.Waits + 40);
       }
     };
@@ -232,6 +252,7 @@ DefeatCase
     EXPECT_EQ(run.Run(), 0);
     EXPECT_FALSE(run.TimedOut);
     EXPECT_TRUE(run.Messages.Shown.empty());
+    end.Crcs = run.Window.Crcs;
     for (const std::string& call : run.SoundLog) {
       if (call.rfind("CantorPlayMusic", 0) != 0) continue;
       const size_t slash = call.find_last_of("/\\");
@@ -312,6 +333,31 @@ TEST_F(BattleDefeatScenarioTest, ALostBattleEndsTheGameOrGoesOnAsTheSettingsAndT
     // (party of 1), the miss test, the critical test, the variance, the damage's chance test; nothing else.
     EXPECT_EQ(end.Asked, (std::vector<int32_t>{10, 1, 10000, 10000, 60, 100}));
   }
+}
+
+TEST_F(BattleDefeatScenarioTest, TheSameBattleTwiceGivesTheSameTraceFramesAndSaveFile) {
+  TDefeatRow row;
+  row.Name = "seeded";
+  row.Continues = row.Teleports = row.CommonEvent = true;
+  TDefeatEnd ends[2];
+  for (TDefeatEnd& end : ends) {
+    SeededRandom random(2026);
+    end = Run(row, &random);
+  }
+  const auto text = [](const std::vector<TBattleTraceEntry>& trace) {
+    std::vector<std::string> lines;
+    for (const TBattleTraceEntry& e : trace) {
+      lines.push_back(std::to_string(e.Hero) + " " + std::to_string(e.Actor) + " " + e.What + " " +
+                      std::to_string(e.Target) + " " + std::to_string(e.TargetActor) + " " + std::to_string(e.Amount));
+    }
+    return lines;
+  };
+  ASSERT_EQ(ends[0].Scenes, (std::vector<int32_t>{ssField, ssBattle, ssField}));
+  ASSERT_FALSE(ends[0].Trace.empty());
+  EXPECT_EQ(text(ends[0].Trace), text(ends[1].Trace));
+  EXPECT_EQ(ends[0].Crcs, ends[1].Crcs);
+  ASSERT_GT(ends[0].SaveBytes.size(), 100u);
+  EXPECT_EQ(ends[0].SaveBytes, ends[1].SaveBytes);
 }
 
 }  // namespace
