@@ -1,7 +1,8 @@
 // Lost battles through the real program: a random encounter met by walking on the map, or an event
 // battle of a map script, against an ogre that fells the one hero with its first blow. What follows
 // the defeat depends on the battle settings (continue, defeat teleport, defeat common event) and, for
-// event battles, on whether the script may lose. The same battle twice gives the same trace, frames
+// event battles, on whether the script may lose; a condition held by armour put on in battle goes
+// only once the map is back. The same battle twice gives the same trace, frames
 // and save file.
 #include <gtest/gtest.h>
 
@@ -88,6 +89,8 @@ struct TDefeatEnd {
   int32_t Variable1 = -1;
   int32_t HeroHp = -1;
   bool HeroDead = false;
+  bool PoisonedInBattle = false;
+  bool Poisoned = false;
   int32_t ResultOfScript = -1;
   std::vector<std::string> Shown;   // message window lines, repeats dropped
   std::vector<std::string> Musics;  // every music played, by name
@@ -139,6 +142,21 @@ protected:
     member.MonsterID = 1;
     member.X = 100;
     member.Y = 120;
+    // Mail that holds a poison which does nothing but ends with the battle; a start page puts it on.
+    TLcfStatusItem& poison = *db.LcfStatus.GetOrCreate(2);
+    poison.Name = "Poison";
+    poison.Priority = 10;
+    poison.Field11 = poison.Field12 = poison.Field13 = poison.Field14 = poison.Field15 = 100;
+    poison.Field45 = poison.Field46 = 2;
+    TLcfItemItem& mail = *db.LcfItem.GetOrCreate(1);
+    mail.Name = "Mail";
+    mail.Type = 3;
+    mail.Field68 = 1;
+    mail.ConditionFlags = {0, 1};
+    mail.ConditionFlagCount = 2;
+    TLcfBattleEventPageItem& start = *troop.Pages.AddNext();
+    start.Trigger.Flags = TLcfBattleEventTrigger::kTurn;
+    test::SetScript(start, "ChangeEquipment 1 1 0 0 1\n");
     // The one terrain of the maps: every step counts fully toward an encounter.
     TLcfGroundItem& grass = *db.LcfGround.GetOrCreate(1);
     grass.Name = "Grass";
@@ -237,6 +255,8 @@ DefeatCase
       if (const TLcfgPlayerItem* wren = save.LcfgPlayer->Find(1)) {
         end.HeroHp = wren->Hp;
         end.HeroDead = wren->GetCondition(1) > 0;
+        end.Poisoned = wren->GetCondition(2) > 0;
+        if (system.SceneState == ssBattle) end.PoisonedInBattle = end.PoisonedInBattle || end.Poisoned;
       }
       if (battled && !closing && system.SceneState != ssBattle) {
         closing = true;
@@ -317,6 +337,10 @@ TEST_F(BattleDefeatScenarioTest, ALostBattleEndsTheGameOrGoesOnAsTheSettingsAndT
     EXPECT_EQ(end.HeroHp, row.HeroHp);
     EXPECT_EQ(end.HeroDead, row.HeroHp == 0) << "the fallen stay fallen after the battle";
     EXPECT_EQ(end.Shown, std::vector<std::string>{"Defeat"});
+    // The poison of the mail put on in battle outlasts the battle's own cleanup, which the mail
+    // refuses, and goes once the map is back.
+    EXPECT_TRUE(end.PoisonedInBattle);
+    EXPECT_EQ(end.Poisoned, row.Scene == ssGameOver);
     // The defeat plays the game-over music; going on plays the map's music again.
     std::vector<std::string> musics{"Meadow", "Fight", "Lament"};
     if (row.Scene == ssField) musics.push_back("Meadow");
@@ -330,8 +354,9 @@ TEST_F(BattleDefeatScenarioTest, ALostBattleEndsTheGameOrGoesOnAsTheSettingsAndT
     EXPECT_EQ(end.Trace[2].What, "damage");
     EXPECT_TRUE(end.Trace[2].Target);
     // Once the battle began: the ogre's choice among its one action (weight 10) and of the hero
-    // (party of 1), the miss test, the critical test, the variance, the damage's chance test; nothing else.
-    EXPECT_EQ(end.Asked, (std::vector<int32_t>{10, 1, 10000, 10000, 60, 100}));
+    // (party of 1), the poison's recovery test, the miss test, the critical test, the variance, the
+    // damage's chance test; nothing else.
+    EXPECT_EQ(end.Asked, (std::vector<int32_t>{10, 1, 100, 10000, 10000, 60, 100}));
   }
 }
 
