@@ -63,6 +63,9 @@ protected:
     TLcfBattleCMDItem& item = *db.LcfBattle.Commands.GetOrCreate(2);
     item.Name = "Item";
     item.Type = 4;
+    TLcfBattleCMDItem& magic = *db.LcfBattle.Commands.GetOrCreate(3);
+    magic.Name = "Magic";
+    magic.Type = 1;
 
     const auto condition = [&](int32_t id, const char* name, int32_t priority, uint8_t restriction) -> TLcfStatusItem& {
       TLcfStatusItem& c = *db.LcfStatus.GetOrCreate(id);
@@ -118,7 +121,10 @@ protected:
           h.StatCurves[static_cast<size_t>(stat * kMaxLevel + level - 1)] = stats[static_cast<size_t>(stat)];
         }
       }
-      h.BattleCommands = {1, 2, -1, -1, -1, -1, -1};
+      h.BattleCommands = {1, 2, 3, -1, -1, -1, -1};
+      TLcfPlayerLearningItem& learned = *h.Skills.AddNext();
+      learned.Level = 1;
+      learned.SkillID = 1;
       h.CriticalEnabled = 0;
       h.CriticalEnabled = 0;
     };
@@ -235,7 +241,6 @@ protected:
         run.CloseAt(wait + 30);
       }
       if (wait % 4 == 0 && scene->EndStateValue == beVictory) run.Press(wait + 1, VK_RETURN);
-      if (wait % 4 == 0 && scene->EndStateValue == beVictory) run.Press(wait + 1, VK_RETURN);
       if (keys && wait % 4 == 0 && scene->EndStateValue == beFighting) {
         if (const int key = keys(*scene)) run.Press(wait + 1, key);
       }
@@ -346,6 +351,28 @@ TEST_F(BattleConditionsScenarioTest, AnEnemySkillOnAMirroredHeroStrikesTheEnemy)
   EXPECT_EQ(run.Effects, std::vector<std::string>{"e0 damage e0 25"});
   // The imp's choice and target, the mirror's recovery test, the damage's chance, the shake-off test.
   EXPECT_EQ(run.Asked, (std::vector<int32_t>{10, 1, 100, 100, 10, 10, 1, 100}));
+}
+
+TEST_F(BattleConditionsScenarioTest, AHerosSkillOnAMirroredEnemyStrikesTheHero) {
+  Party({kWren});
+  ImpActs(0, 3);
+  StartPage("ChangeEnemyCondition 0 0 5\n");
+  bool cast = false;
+  const TConditionsRun run = Run(2, [&cast](const TLcfBattleScene& scene) {
+    // Wren: Magic, Fire, the imp.
+    if (scene.SkillWindow.Active) {
+      cast = true;
+      return VK_RETURN;
+    }
+    if (scene.CommandWindow.Active && !cast) return scene.CommandWindow.Index == 2 ? VK_RETURN : VK_DOWN;
+    return AttackWhenAsked(scene);
+  });
+  // Fire (25) on the mirroring imp turns onto Wren; the imp keeps its HP.
+  EXPECT_EQ(run.Acts, (std::vector<std::string>{"h1 act 100 | 200 | 60", "h1 act 0 | 175 | 60"}));
+  EXPECT_EQ(run.Effects, std::vector<std::string>{"h1 damage h1 25"});
+  // The mirror's recovery test, the damage's chance, the shake-off test; then the next tick and
+  // the imp's choice.
+  EXPECT_EQ(run.Asked, (std::vector<int32_t>{100, 100, 10, 100, 10}));
 }
 
 TEST_F(BattleConditionsScenarioTest, AFallenHeroRevivedByMedicineFillsItsGaugeAndActsAgain) {
