@@ -158,6 +158,14 @@ void WriteShadeEvent(TLcfMap& meadow) {
                       std::to_string(kShadeTroop) + " 1 0 0 0 0 1");
 }
 
+// The authoring tool keeps these lists without gaps, and the debug scene lists them by their count:
+// every id up to the last one gets its entry.
+void CloseGaps(TCatalog& catalog) {
+  if (catalog.Count() == 0) return;
+  const int32_t last = catalog.Items(catalog.Count() - 1)->ID;
+  for (int32_t id = 1; id < last; ++id) catalog.GetOrCreate(id);
+}
+
 }  // namespace
 
 void AddDemoShops(test::TGameFolderWriter& game, int32_t villageId, int32_t houseId, int32_t meadowId) {
@@ -170,6 +178,8 @@ void AddDemoShops(test::TGameFolderWriter& game, int32_t villageId, int32_t hous
   WriteVillageEvents(game.Map(villageId));
   WriteAltar(game.Map(houseId));
   WriteShadeEvent(game.Map(meadowId));
+  CloseGaps(db.LcfSwitch);
+  CloseGaps(db.LcfVariable);
 }
 
 }  // namespace kestrel::demo

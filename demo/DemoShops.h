@@ -28,7 +28,8 @@ inline constexpr int32_t kSellerGoods[] = {kBread, kTonic, kFeather};
 inline constexpr int32_t kTradedVariable = 50, kNotTradedVariable = 51;
 
 // The database entries (items 50-56, monster 10, troop 7, shop message sets 0 and 1, variables
-// 50-51, the game-over picture) and the events on the village, the house and the meadow.
+// 50-51, the game-over picture) and the events on the village, the house and the meadow. Last, the
+// switch and variable lists are filled up to their last id; called after the rest of the demo.
 void AddDemoShops(test::TGameFolderWriter& game, int32_t villageId, int32_t houseId, int32_t meadowId);
 
 }  // namespace kestrel::demo

@@ -24,6 +24,7 @@
 #include "scenes/LS_Title.h"
 #include "tests/support/BoardPixels.h"
 #include "tests/support/KestrelHarness.h"
+#include "tests/support/MapFrameDriver.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -291,6 +292,22 @@ TEST(DemoShops, EachOneSpokenToOpensItsSceneAndTheEventGoesOnAfterIt) {
     EXPECT_EQ(result.Seen.Scene, row.Visit.Opens);
     row.Check(result);
   }
+}
+
+// The debug scene lists switches and variables up to the catalog's count: every id the demo uses is
+// among them, the last one included.
+TEST(DemoShops, TheDebugSceneReachesEverySwitchAndVariable) {
+  test::TMapFrameDriver driver;
+  fs::copy(KESTREL_DEMO_DIR, driver.Dir / "Game",
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
+  driver.Load();
+  const TLcfDataBase& db = driver.Fake.DataBase;
+  for (const TCatalog* catalog : {static_cast<const TCatalog*>(&db.LcfSwitch), static_cast<const TCatalog*>(&db.LcfVariable)}) {
+    ASSERT_GT(catalog->Count(), 0);
+    EXPECT_EQ(catalog->Items(catalog->Count() - 1)->ID, catalog->Count());
+  }
+  EXPECT_GE(db.LcfVariable.Count(), demo::kNotTradedVariable);
+  EXPECT_EQ(db.LcfVariable.Find(demo::kTradedVariable)->Name, "Trades made");
 }
 
 }  // namespace
