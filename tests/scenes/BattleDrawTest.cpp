@@ -422,7 +422,7 @@ TEST_F(BattleDrawTest, BackdropsFollowTheScreenShake) {
   game_.WriteFile("Backdrop/Field.png",
                   Picture(320, 160, [](int32_t x, int32_t y) { return static_cast<uint8_t>(1 + x / 16 + 20 * (y / 16)); }));
   TLcfGroundItem& sky = *DataBase().LcfGround.AddNext();
-  sky.Field5 = 1;
+  sky.Field17 = 1;  // a frame backdrop
   sky.Field21 = "Sky";
   Hero("Wren");
   Monster("Ogre");
