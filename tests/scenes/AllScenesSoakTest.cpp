@@ -10,16 +10,19 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gamestate/LGD_Map.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/SaveData.h"
+#include "platform/VirtualKeys.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Menu.h"
 #include "tests/support/KestrelHarness.h"
 #include "tests/support/SceneTourist.h"
+#include "tests/support/TempDir.h"
 
 namespace kestrel {
 namespace {
@@ -89,35 +92,75 @@ std::string CheckFrame(TFormLcfGameMain& game, TWorn& worn, int32_t& lastScene) 
   return fault;
 }
 
+// A copy of the demo game run by the tourist, every frame checked.
+class TouristRun {
+public:
+  TouristRun(std::vector<std::string> words, uint32_t seed)
+      : run_(Copy(dir_) / "Kestrel", std::move(words)), tourist_(run_, seed) {
+    run_.Window.KeepCrcs = false;
+    run_.OnWait = [this](int64_t wait) {
+      TFormLcfGameMain* game = run_.Game;
+      if (!game || !game->LcfgSystem || !game->SaveData) return;
+      const std::string fault = CheckFrame(*game, worn_, lastScene_);
+      if (!fault.empty() && Faults++ == 0) FirstFault = "wait " + std::to_string(wait) + ": " + fault;
+      tourist_.AtWait(wait);
+    };
+  }
+
+  test::TKestrelHarness& Run() { return run_; }
+  test::TSceneTourist& Tourist() { return tourist_; }
+
+  int64_t Faults = 0;
+  std::string FirstFault;
+
+private:
+  static fs::path Copy(const test::TempDir& dir) {
+    fs::copy(KESTREL_DEMO_DIR, dir / "Game",
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
+    return dir / "Game";
+  }
+
+  test::TempDir dir_;
+  test::TKestrelHarness run_;
+  test::TSceneTourist tourist_;
+  TWorn worn_;
+  int32_t lastScene_ = -1;
+};
+
 TEST(AllScenesSoak, TheTouristKeepsEveryFrameValidAndSeesEveryScene) {
   const int64_t frames = SoakFrames();
-  test::TempDir dir;
-  fs::copy(KESTREL_DEMO_DIR, dir / "Game",
-           fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
-  test::TKestrelHarness run(dir / "Game" / "Kestrel", {"TestPlay", "", "Window"});
-  run.Window.KeepCrcs = false;
-  test::TSceneTourist tourist(run, SoakSeed());
-  int64_t bad = 0;
-  std::string first;
-  TWorn worn;
-  int32_t lastScene = -1;
-  run.OnWait = [&](int64_t wait) {
-    TFormLcfGameMain* game = run.Game;
-    if (!game || !game->LcfgSystem || !game->SaveData) return;
-    const std::string fault = CheckFrame(*game, worn, lastScene);
-    if (!fault.empty() && bad++ == 0) first = "wait " + std::to_string(wait) + ": " + fault;
-    tourist.AtWait(wait);
-  };
+  TouristRun soak({"TestPlay", "", "Window"}, SoakSeed());
+  test::TKestrelHarness& run = soak.Run();
   run.MaxWaits = frames + 2000;
   run.CloseAt(frames);
   EXPECT_EQ(run.Run(), 0);
   EXPECT_FALSE(run.TimedOut);
   EXPECT_EQ(run.Waits, frames) << "the program ended early";
-  EXPECT_EQ(bad, 0) << first;
+  EXPECT_EQ(soak.Faults, 0) << soak.FirstFault;
   EXPECT_TRUE(run.Messages.Shown.empty()) << run.Messages.Shown.front().Text;
+  const test::TSceneTourist& tourist = soak.Tourist();
   std::printf("%s", tourist.Report().c_str());
   for (const int32_t scene : tourist.Reachable) {
     EXPECT_GT(tourist.Visits[static_cast<size_t>(scene)], 0) << "never in the " << SceneName(scene) << " scene";
+  }
+}
+
+// The demo's battle test, troop by troop: the battle, F9 to the debug scene over it and back, and the
+// program's end with the battle's.
+TEST(AllScenesSoak, TheDemoBattleTestEndsWithItsBattleAndOpensTheDebugScene) {
+  for (const int32_t troop : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "troop " << troop);
+    TouristRun soak({"BattleTest", "", "Window", std::to_string(troop), "0", "0", "0"}, SoakSeed() + troop);
+    test::TKestrelHarness& run = soak.Run();
+    run.Press(300, VK_F9, 2);
+    run.MaxWaits = 30000;
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(soak.Faults, 0) << soak.FirstFault;
+    EXPECT_TRUE(run.Messages.Shown.empty()) << run.Messages.Shown.front().Text;
+    EXPECT_GT(soak.Tourist().Visits[ssBattle], 0);
+    EXPECT_GT(soak.Tourist().Visits[ssDebug], 0);
+    std::printf("troop %d: %lld frames\n%s", troop, static_cast<long long>(run.Waits), soak.Tourist().Report().c_str());
   }
 }
 

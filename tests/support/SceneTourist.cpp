@@ -34,7 +34,7 @@ constexpr TDoor kDoors[] = {
 };
 
 // Per wait in the field without a goal: the odds of taking one.
-constexpr int32_t kGoalOdds = 200;
+constexpr int32_t kGoalOdds = 120;
 // How long a goal may take, and how long the tourist stays on after speaking.
 constexpr int64_t kGoalWaits = 2400;
 constexpr int64_t kTalkWaits = 400;
@@ -44,6 +44,8 @@ constexpr int64_t kWanderWaits = 1500;
 // before F12 ends it.
 constexpr int64_t kPatience = 1500;
 constexpr int64_t kBattlePatience = 5000;
+// Per wait in a battle of test play: the odds of pressing F9.
+constexpr int32_t kBattleDebugOdds = 1500;
 
 int KeyOfDirection(int32_t dx, int32_t dy) {
   if (dx > 0) return VK_RIGHT;
@@ -162,10 +164,18 @@ void TSceneTourist::InScene(int32_t scene) {
   EndGoal();
   const int64_t stay = wait_ - sceneSince_;
   const int64_t patience = scene == ssBattle ? kBattlePatience : kPatience;
-  if (stay > 2 * patience) {
+  if (scene == ssBattle && run_.Game->IsTestPlay && random_.Random(kBattleDebugOdds) == 0) {
+    // The debug scene over the battle.
+    Press(VK_F9, 2, 10);
+  } else if (stay > 2 * patience) {
     Press(VK_F12, 2, 40);
   } else if (stay > patience && random_.Random(10) == 0) {
-    Press(random_.Random(2) == 0 ? kCancel : VK_ESCAPE, 1 + random_.Random(3), 10);
+    // Name entry finishes on decision (a full name jumps to its end cell); the others leave on cancel.
+    if (scene == ssName) {
+      Press(kDecision, 1, 4);
+    } else {
+      Press(random_.Random(2) == 0 ? kCancel : VK_ESCAPE, 1 + random_.Random(3), 10);
+    }
   } else {
     RandomKey(scene == ssBattle);
   }
@@ -353,9 +363,9 @@ std::string TSceneTourist::Report() const {
         << "\n";
   }
   for (const auto& [name, times] : Taken) {
-    const auto reached = Reached.find(name);
-    out << "goal " << name << ": taken " << times << ", reached " << (reached == Reached.end() ? 0 : reached->second)
-        << "\n";
+    out << "goal " << name << ": taken " << times;
+    if (const auto reached = Reached.find(name); reached != Reached.end()) out << ", reached " << reached->second;
+    out << "\n";
   }
   return out.str();
 }
