@@ -38,6 +38,8 @@ constexpr int32_t kGoalOdds = 120;
 // How long a goal may take, and how long the tourist stays on after speaking.
 constexpr int64_t kGoalWaits = 2400;
 constexpr int64_t kTalkWaits = 400;
+// Presses of a goal's key before it is given up.
+constexpr int32_t kKeyTries = 5;
 // How long the meadow is walked about.
 constexpr int64_t kWanderWaits = 1500;
 // Waits in a scene (other than the field and the title) before cancel is pressed to leave it, and
@@ -75,8 +77,14 @@ const std::vector<TTouristSight>& TSceneTourist::Sights() {
 
 TSceneTourist::TSceneTourist(TKestrelHarness& run, uint32_t seed) : run_(run), random_(seed) {
   Reachable = {ssField, ssMenu, ssTitle};
-  for (size_t i = 0; i < Sights().size(); ++i) tour_.push_back(i);
-  for (size_t i = tour_.size(); i > 1; --i) std::swap(tour_[i - 1], tour_[random_.Random(static_cast<int32_t>(i))]);
+  // Each sight once and the walk about the meadow twice a round; the menu, F9 and F12 once.
+  for (size_t i = 0; i < Sights().size(); ++i) tour_.push_back({gkTalk, i, 0});
+  tour_.push_back({gkWander, 0, 0});
+  tour_.push_back({gkWander, 0, 0});
+  tour_.push_back({gkKey, 0, kCancel});
+  tour_.push_back({gkKey, 0, VK_F9});
+  tour_.push_back({gkKey, 0, VK_F12});
+  Shuffle();
 }
 
 void TSceneTourist::Press(int key, int64_t held, int64_t pause) {
@@ -151,13 +159,16 @@ void TSceneTourist::Title() {
   }
 }
 
-void TSceneTourist::RandomKey(bool battle) {
+void TSceneTourist::RandomKey(bool decisive) {
   if (random_.Random(4) != 0) return;
-  if (battle && random_.Random(2) == 0) {
+  if (decisive && random_.Random(2) == 0) {
     Press(kDecision, 1 + random_.Random(4), 0);
     return;
   }
-  run_.Press(wait_, kRandomKeys[random_.Random(static_cast<int32_t>(std::size(kRandomKeys)))], 1 + random_.Random(30));
+  const int key = kRandomKeys[random_.Random(static_cast<int32_t>(std::size(kRandomKeys)))];
+  const int64_t held = 1 + random_.Random(30);
+  run_.Press(wait_, key, held);
+  randomUntil_ = std::max(randomUntil_, wait_ + held + 1);
 }
 
 void TSceneTourist::InScene(int32_t scene) {
@@ -177,7 +188,8 @@ void TSceneTourist::InScene(int32_t scene) {
       Press(random_.Random(2) == 0 ? kCancel : VK_ESCAPE, 1 + random_.Random(3), 10);
     }
   } else {
-    RandomKey(scene == ssBattle);
+    // Battles and names end sooner with decision pressed more often.
+    RandomKey(scene == ssBattle || scene == ssName);
   }
 }
 
@@ -186,29 +198,26 @@ void TSceneTourist::EndGoal() {
   talkedUntil_ = 0;
 }
 
+void TSceneTourist::Shuffle() {
+  for (size_t i = tour_.size(); i > 1; --i) std::swap(tour_[i - 1], tour_[random_.Random(static_cast<int32_t>(i))]);
+}
+
 void TSceneTourist::PickGoal() {
-  const int32_t roll = random_.Random(100);
-  if (roll < 62) {
-    goal_ = gkTalk;
-    sight_ = tour_[nextSight_++ % tour_.size()];
-    ++Taken[Sights()[sight_].Name];
-  } else if (roll < 74) {
-    goal_ = gkWander;
-    wanderX_ = wanderY_ = -1;
-    ++Taken["wander the meadow"];
-  } else if (roll < 84) {
-    ++Taken["debug (F9)"];
-    Press(VK_F9, 2, 10);
-    return;
-  } else if (roll < 94) {
-    ++Taken["menu"];
-    Press(kCancel, 2, 10);
-    return;
-  } else {
-    ++Taken["title (F12)"];
-    Press(VK_F12, 2, 40);
-    return;
+  if (nextGoal_ == tour_.size()) {
+    nextGoal_ = 0;
+    Shuffle();
   }
+  const TTourGoal& next = tour_[nextGoal_++];
+  goal_ = next.Kind;
+  sight_ = next.Sight;
+  key_ = next.Key;
+  tries_ = 0;
+  wanderX_ = wanderY_ = -1;
+  ++Taken[goal_ == gkTalk     ? Sights()[sight_].Name
+          : goal_ == gkWander ? "wander the meadow"
+          : key_ == VK_F9     ? "debug (F9)"
+          : key_ == VK_F12    ? "title (F12)"
+                              : "menu (cancel)"];
   goalUntil_ = wait_ + (goal_ == gkWander ? kWanderWaits : kGoalWaits);
   talkedUntil_ = 0;
   stillSince_ = wait_;
@@ -278,10 +287,13 @@ void TSceneTourist::Field() {
   TLcfgSaveData& save = *run_.Game->SaveData;
   const TLcfgParty& party = *save.LcfgParty;
   if (goal_ == gkNone) {
-    if (random_.Random(kGoalOdds) == 0) {
-      PickGoal();
-    } else {
+    // A goal starts once the random keys are all up again.
+    if (!goalPending_ && random_.Random(kGoalOdds) == 0) goalPending_ = true;
+    if (!goalPending_) {
       RandomKey(false);
+    } else if (wait_ > randomUntil_) {
+      goalPending_ = false;
+      PickGoal();
     }
     return;
   }
@@ -292,6 +304,15 @@ void TSceneTourist::Field() {
   // Messages, choices and vehicles: the decision key moves them on.
   if (talkedUntil_ > 0 || save.Hooks.Message().IsVisible() || save.LcfgScripter->IsRunning() || party.Boarded) {
     Press(kDecision, 1, 4 + random_.Random(8));
+    return;
+  }
+  if (goal_ == gkKey) {
+    // Pressed until its scene comes (which ends the goal), a few times at most.
+    if (tries_++ == kKeyTries) {
+      EndGoal();
+    } else {
+      Press(key_, 2, 12);
+    }
     return;
   }
   // Stuck behind someone: a few steps aside.

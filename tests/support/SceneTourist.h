@@ -53,14 +53,21 @@ public:
   std::string Report() const;
 
 private:
-  enum TGoalKind { gkNone, gkTalk, gkWander };
+  enum TGoalKind { gkNone, gkTalk, gkWander, gkKey };
+  struct TTourGoal {
+    TGoalKind Kind;
+    size_t Sight;
+    int Key;
+  };
 
   void NoteMap();
   void Title();
   void Field();
   void InScene(int32_t scene);
-  void RandomKey(bool battle);
+  // decisive: decision for half of the keys.
+  void RandomKey(bool decisive);
   void PickGoal();
+  void Shuffle();
   // The first step from the party's square toward one of the squares in goals (breadth first, by
   // the tiles' passage; people are not seen): a direction key, or 0 when there or no way.
   int StepToward(const std::vector<std::pair<int32_t, int32_t>>& goals, bool& there);
@@ -73,21 +80,26 @@ private:
   SeededRandom random_;
   int64_t wait_ = 0;
   int64_t idleUntil_ = 0;
+  // The last random key is up by then.
+  int64_t randomUntil_ = 0;
+  bool goalPending_ = false;
   int32_t lastScene_ = -1;
   int64_t sceneSince_ = 0;
   std::set<int32_t> mapsSeen_;
 
   TGoalKind goal_ = gkNone;
   size_t sight_ = 0;
+  int key_ = 0;
+  int32_t tries_ = 0;
   int64_t goalUntil_ = 0;
   // After the action key: keep pressing decision through the messages until then.
   int64_t talkedUntil_ = 0;
   int32_t wanderX_ = -1, wanderY_ = -1;
   int32_t lastX_ = -1, lastY_ = -1, lastMap_ = -1;
   int64_t stillSince_ = 0;
-  // The sights in a seeded order, taken in turn so that each is seen.
-  std::vector<size_t> tour_;
-  size_t nextSight_ = 0;
+  // Every goal once a round, each round in a new seeded order.
+  std::vector<TTourGoal> tour_;
+  size_t nextGoal_ = 0;
 };
 
 }  // namespace kestrel::test
