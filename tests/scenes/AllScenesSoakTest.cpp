@@ -143,6 +143,8 @@ TEST(AllScenesSoak, TheTouristKeepsEveryFrameValidAndSeesEveryScene) {
   EXPECT_TRUE(run.Messages.Shown.empty()) << run.Messages.Shown.front().Text;
   const test::TSceneTourist& tourist = soak.Tourist();
   std::printf("%s", tourist.Report().c_str());
+  // The ways into the scenes are looked for on the maps the party saw: the meadow, village and house.
+  for (const int32_t map : {1, 3, 4}) EXPECT_TRUE(tourist.MapsSeen().count(map)) << "never on map " << map;
   for (const int32_t scene : tourist.Reachable) {
     EXPECT_GT(tourist.Visits[static_cast<size_t>(scene)], 0) << "never in the " << SceneName(scene) << " scene";
   }

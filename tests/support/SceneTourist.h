@@ -49,6 +49,9 @@ public:
   // the party has been on (an event command that starts them, encounters for the battle).
   std::set<int32_t> Reachable;
 
+  // The maps the party has stood on.
+  const std::set<int32_t>& MapsSeen() const { return mapsSeen_; }
+
   // A line per scene (frames, visits) and per goal (taken, reached).
   std::string Report() const;
 
