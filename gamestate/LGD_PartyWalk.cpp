@@ -234,10 +234,11 @@ void TLcfgParty::StartEncounter() {
   if (!system.MapBattleBackground.empty()) {
     setup.BackdropName = system.MapBattleBackground;
     setup.TerrainId = system.MapBattleBackgroundKind;
-  } else {
-    setup.BackdropName = save_.LcfgMap->TerrainRecord(terrain).Field4;
+  } else if (const TLcfGroundItem* ground = database.LcfGround.Find(terrain)) {
+    setup.BackdropName = ground->Field4;
     setup.TerrainId = terrain;
   }
+  // A terrain the database lacks: no backdrop, terrain 0; the battle would look it up and fail.
   setup.CanEscape = true;
   setup.CanLose = false;
   setup.FirstStrike = random.Random(32) == 0;

@@ -385,5 +385,17 @@ TEST_F(BattleDefeatScenarioTest, TheSameBattleTwiceGivesTheSameTraceFramesAndSav
   EXPECT_EQ(ends[0].SaveBytes, ends[1].SaveBytes);
 }
 
+TEST_F(BattleDefeatScenarioTest, AnEncounterOnATerrainTheDatabaseLacksIsFoughtWithoutItsBackdrop) {
+  // The tiles still name terrain 1; the encounter used to hand it to the battle, whose look-up of it
+  // ended the game.
+  game_.Database.LcfGround.Clear();
+  TDefeatRow row;
+  row.Name = "no terrain";
+  row.Continues = true;
+  const TDefeatEnd end = Run(row);
+  EXPECT_EQ(end.Scenes, (std::vector<int32_t>{ssField, ssBattle, ssField}));
+  EXPECT_EQ(end.Counts, (std::vector<int32_t>{1, 0, 0, 1}));
+}
+
 }  // namespace
 }  // namespace kestrel
