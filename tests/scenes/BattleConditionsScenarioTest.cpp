@@ -220,7 +220,9 @@ protected:
             line += " " + std::to_string(save.LcfgPlayer->Member(i)->Hp);
           }
           line += " |";
-          for (int32_t i = 0; i < save.LcfgMonster->Count(); ++i) line += " " + std::to_string(save.LcfgMonster->Items(i)->Hp);
+          for (int32_t i = 0; i < save.LcfgMonster->Count(); ++i) {
+            line += " " + std::to_string(save.LcfgMonster->Items(i)->Hp);
+          }
           result.Acts.push_back(line);
         };
       }

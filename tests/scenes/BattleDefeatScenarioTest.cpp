@@ -121,7 +121,9 @@ protected:
     wren.MaxLevel = 99;
     const int32_t stats[6] = {40, 10, 30, 10, 10, 10};
     for (int32_t level = 1; level <= kMaxLevel; ++level) {
-      for (int32_t stat = 0; stat < 6; ++stat) wren.StatCurves[static_cast<size_t>(stat * kMaxLevel + level - 1)] = stats[stat];
+      for (int32_t stat = 0; stat < 6; ++stat) {
+        wren.StatCurves[static_cast<size_t>(stat * kMaxLevel + level - 1)] = stats[stat];
+      }
     }
     wren.BattleCommands = {1, -1, -1, -1, -1, -1, -1};
     db.LcfSystem.PartyCount = 1;
@@ -198,7 +200,8 @@ protected:
     db.LcfBattle.Field29 = 4;
     db.LcfBattle.Field15 = row.CommonEvent ? 1 : 0;
     TLcfEventPageItem& page = *game_.Map(1).Events.Find(1)->Pages.Find(1);
-    test::SetScript(page, std::string("ControlSwitches 0 6 6 0\nStartBattle 0 1 0 0 ") + (row.ScriptMayLose ? "1" : "0") +
+    const std::string mayLose = row.ScriptMayLose ? "1" : "0";
+    test::SetScript(page, "ControlSwitches 0 6 6 0\nStartBattle 0 1 0 0 " + mayLose +
                               R"( 0
 VictoryCase
   ControlVariables 0 1 1 0 0 1

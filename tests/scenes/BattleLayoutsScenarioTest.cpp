@@ -53,7 +53,9 @@ protected:
     wren.MaxLevel = 99;
     InitStatCurves(wren.StatCurves);
     // Quick: her gauge fills within the first frames of the gauge run.
-    for (int32_t level = 1; level <= kMaxLevel; ++level) wren.StatCurves[static_cast<size_t>(5 * kMaxLevel + level - 1)] = 999;
+    for (int32_t level = 1; level <= kMaxLevel; ++level) {
+      wren.StatCurves[static_cast<size_t>(5 * kMaxLevel + level - 1)] = 999;
+    }
     wren.BattleCommands = {1, -1, -1, -1, -1, -1, -1};
     TLcfMonsterItem& rock = *db.LcfMonster.GetOrCreate(1);
     rock.Name = "Rock";

@@ -46,7 +46,8 @@ void AddBattleCommandPages(TLcfDataBase& db, TDraw& draw, int32_t enemies) {
       "ShowHiddenEnemy " + std::to_string(draw.Below(enemies)),
       "SetBattleBackground \"Field\" 0",
       "ShowBattleAnimation 1 -1 1\nShowBattleAnimation 1 1 0 1 1",
-      "BattleBranch 3 " + enemy + "\n  ControlVariables 0 23 23 1 0 1\nBattleElse\n  ControlVariables 0 24 24 1 0 1\n23311",
+      "BattleBranch 3 " + enemy +
+          "\n  ControlVariables 0 23 23 1 0 1\nBattleElse\n  ControlVariables 0 24 24 1 0 1\n23311",
       "BattleBranch 5 1 " + std::to_string(draw.Between(1, 5)) + "\n  ControlSwitches 0 23 23 2\n23311",
       "ForceEscape 2 " + enemy,
   };
