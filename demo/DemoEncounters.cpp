@@ -2,6 +2,7 @@
 // fight, an inn to rest after it, and a way home when the party falls.
 #include "demo/DemoEncounters.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,8 @@ void WriteRageAnimation(TLcfDataBase& db) {
 }
 
 void WriteTerrains(TLcfDataBase& db) {
+  // The battlers stand further apart than the default spread would put them.
+  for (const int32_t terrain : {kLand, kShallows, kDeepWater}) db.LcfGround.GetOrCreate(terrain)->Field48 = 28000;
   TLcfGroundItem& land = *db.LcfGround.GetOrCreate(kLand);
   land.Field4 = "Meadow";
   TLcfGroundItem& shallows = *db.LcfGround.GetOrCreate(kShallows);
@@ -189,6 +192,26 @@ void GiveBattleCommands(TLcfDataBase& db) {
     if (!hero || hero->BattleCommands[0] > 0) continue;
     const bool caster = hero->Skills.Count() > 0;
     hero->BattleCommands = {1, caster ? 2 : 3, 4, 5, -1, -1, -1};
+  }
+}
+
+// Battler animation sets 1-4, one per hero of the party, their poses from the rows of "Heroes": eight
+// rows a hero (idle, attack, skill, fallen, hurt, defend, walk, victory).
+void WriteBattlers(TLcfDataBase& db) {
+  // The row of each pose: idle, right hand, left hand, skill, dead, damaged, bad condition, defending,
+  // walk left, walk right, victory, item; every later pose walks.
+  constexpr int32_t kRows[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 6, 7, 2};
+  constexpr int32_t kWalkRow = 6, kRowsPerHero = 8;
+  for (int32_t hero = 1; hero <= 4; ++hero) {
+    TLcfAnimation2Item& set = *db.LcfAnimation2.GetOrCreate(hero);
+    const std::string names[] = {"", "Wren", "Tam", "Ivy", "Oak"};
+    set.Name = names[hero];
+    for (int32_t pose = 0; pose < set.Poses.Count(); ++pose) {
+      TLcfBattleMyCharacterItem& p = *set.Poses.Items(pose);
+      p.Graphic = "Heroes";
+      p.Index = (hero - 1) * kRowsPerHero + (pose < static_cast<int32_t>(std::size(kRows)) ? kRows[pose] : kWalkRow);
+    }
+    if (TLcfPlayerItem* member = db.LcfPlayer.Find(hero)) member->Field62 = hero;
   }
 }
 
@@ -257,6 +280,7 @@ void AddEncounterDemo(test::TGameFolderWriter& game, int32_t meadowId, int32_t h
   WriteTerrains(db);
   WriteBattleSettings(db, houseId);
   GiveBattleCommands(db);
+  WriteBattlers(db);
 
   TLcfMapTreeItem& meadow = *game.MapTree.GetOrCreate(meadowId);
   meadow.MusicSetting = 2;

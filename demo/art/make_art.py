@@ -517,6 +517,47 @@ def rage_animation(game):
     save_picture(picture, os.path.join(game, 'Battle'), 'Rage')
 
 
+def hero_battlers(game):
+    """'Heroes' of folder BattleCharSet: for each of the four heroes eight rows of three 48 x 48 frames,
+    facing left: idle, attack, skill, fallen, hurt, defend, walk, victory."""
+    colours = [(0, 0, 0), (40, 32, 32), (248, 216, 184), (96, 64, 40), (208, 208, 216), (120, 96, 64)]
+    bodies = [(64, 96, 200), (200, 64, 64), (64, 160, 80), (200, 160, 48)]
+    colours += bodies
+    picture = new_picture(144, 4 * 8 * 48, colours)
+    draw = ImageDraw.Draw(picture)
+    for hero in range(4):
+        body = 6 + hero
+        for row in range(8):
+            for frame in range(3):
+                x, y = 48 * frame, 48 * (8 * hero + row)
+                if row == 3:
+                    # Fallen: lying on the ground.
+                    draw.rectangle([x + 8, y + 36, x + 34, y + 43], fill=body, outline=1)
+                    draw.ellipse([x + 30, y + 32, x + 43, y + 45], fill=2, outline=1)
+                    continue
+                lean = {1: -4 * frame, 2: -2, 4: 3, 6: (0, -2, 2)[frame]}.get(row, 0)
+                bob = (0, 1, 0)[frame] if row in (0, 6, 7) else 0
+                top = y + 8 + bob
+                # Legs, body, head and hair, the face to the left.
+                draw.rectangle([x + 19 + lean, top + 26, x + 21 + lean, top + 37], fill=1)
+                draw.rectangle([x + 25 + lean, top + 26, x + 27 + lean, top + 37], fill=1)
+                draw.rectangle([x + 16 + lean, top + 13, x + 30 + lean, top + 27], fill=body, outline=1)
+                draw.ellipse([x + 15 + lean, top, x + 30 + lean, top + 14], fill=2, outline=1)
+                draw.chord([x + 15 + lean, top - 1, x + 30 + lean, top + 10], 180, 360, fill=3)
+                picture.putpixel((x + 18 + lean, top + 8), 1)
+                if row == 1:
+                    # A blade swung from overhead to the front.
+                    tip = [(x + 14 + lean, top - 4), (x + 6 + lean, top + 8), (x + 2 + lean, top + 20)][frame]
+                    draw.line([x + 16 + lean, top + 16, tip[0], tip[1]], fill=4, width=2)
+                elif row == 2:
+                    draw.ellipse([x + 4, top + 8 - 2 * frame, x + 12, top + 16 - 2 * frame], fill=4)
+                elif row == 5:
+                    draw.rectangle([x + 10 + lean, top + 12, x + 15 + lean, top + 28], fill=5, outline=1)
+                elif row == 7:
+                    draw.line([x + 30, top + 14, x + 36, top + 2 - frame], fill=body, width=3)
+    save_picture(picture, os.path.join(game, 'BattleCharSet'), 'Heroes')
+
+
 def tune_midi(melody, bass, tempo, lead, low, eighth=240):
     """A two-voice standard MIDI file, format 0: melody notes (0 a rest) and one bass note per two."""
     events = bytearray()
@@ -576,6 +617,7 @@ def encounter_art(game):
     encounter_backdrops(game)
     encounter_monsters(game)
     rage_animation(game)
+    hero_battlers(game)
     encounter_sounds_and_music(game)
 
 
