@@ -4,6 +4,8 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -408,6 +410,58 @@ TEST_F(DemoBattleScenario, EncounterGuardAndInnTheSameTwice) {
   const TPlayResult second = Play();
   ASSERT_EQ(second.Log.Reached, Step::Done);
   EXPECT_EQ(second.Crcs, first.Crcs);
+}
+
+// Each of the meadow's terrains fights before its own backdrop: the land and the shallows before a
+// picture, the deep water before a drifting frame picture. The battle test starts a battle of the
+// water troop on each terrain; the sky's (or the water's) top-left pixel tells which.
+TEST_F(DemoBattleScenario, EachMeadowTerrainHasItsBackdrop) {
+  // The shades a backdrop's top rows come from (as art/make_art.py draws them).
+  const auto shades = [](std::array<int, 3> low, std::array<int, 3> high, int steps) {
+    std::set<uint16_t> colours;
+    for (int i = 0; i < steps; ++i) {
+      int c[3];
+      for (int k = 0; k < 3; ++k) {
+        c[k] = static_cast<int>(std::nearbyint(low[k] + (high[k] - low[k]) * static_cast<double>(i) / (steps - 1)));
+      }
+      colours.insert(test::Rgb565(static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])));
+    }
+    return colours;
+  };
+  struct TCase {
+    int32_t Terrain;
+    const char* Backdrop;
+    std::set<uint16_t> Top;
+  };
+  const TCase cases[] = {
+      {1, "Meadow", {test::Rgb565(120, 168, 232)}},
+      {2, "Shore", {test::Rgb565(136, 184, 240)}},
+      {3, "Shore", shades({16, 40, 112}, {72, 136, 216}, 8)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Terrain);
+    fs::remove_all(dir_ / "Game");
+    fs::copy(KESTREL_DEMO_DIR, dir_ / "Game", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    test::TKestrelHarness run(dir_ / "Game" / "Kestrel", {"BattleTest", "HideTitle", "Window",
+                                                         std::to_string(demo::kWaterTroop), "0", "0",
+                                                         std::to_string(c.Terrain)});
+    std::optional<uint16_t> top;
+    std::string backdrop;
+    run.OnWait = [&](int64_t wait) {
+      const auto* battle = run.Game ? dynamic_cast<TLcfBattleScene*>(run.Game->SceneOf(ssBattle)) : nullptr;
+      if (top || !battle || !battle->PartyCommandWindow.Active || run.Game->GameDraw->Board.Brightness != 100) return;
+      top = test::BoardPixel(run.Game->GameDraw->Board, 4, 2);
+      backdrop = battle->BackdropName;
+      run.CloseAt(wait + 1);
+    };
+    run.MaxWaits = 2000;
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_TRUE(run.Messages.Shown.empty());
+    EXPECT_EQ(backdrop, c.Backdrop);
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(c.Top.count(*top)) << std::hex << *top;
+  }
 }
 
 }  // namespace
