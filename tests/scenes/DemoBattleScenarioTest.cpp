@@ -48,11 +48,11 @@ constexpr Square kGrassWest{3, 11}, kGrassEast{8, 11};
 // The hero command window's rows: attack first, escape fourth.
 constexpr int32_t kAttackRow = 0, kEscapeRow = 3;
 
-enum class Step { NewGame, ToMeadow, Encounter, AfterEncounter, GuardEscape, GuardWin, ToVillage, ToHouse, Inn, Done };
+enum class Step { NewGame, ToMeadow, Encounter, AfterEncounter, GuardEscape, GuardWin, ToVillage, ToHouse, Inn, Home, Done };
 
 const char* StepName(Step step) {
   static const char* const names[] = {"new game", "to the meadow", "encounter", "after the encounter", "guard: escape",
-                                      "guard: win", "to the village", "to the house", "inn", "done"};
+                                      "guard: win", "to the village", "to the house", "inn", "home", "done"};
   return names[static_cast<int>(step)];
 }
 
@@ -84,11 +84,19 @@ struct TPlayLog {
   int32_t Escapes = 0;
   bool GuardBeaten = false;
   int32_t GuardPageAfter = 0;
+  // After a lost encounter.
+  bool WokeUp = false;
+  int32_t HomeMap = 0;
+  Square HomeSquare{};
+  int32_t HomeDirection = 0;
+  bool WholeAtHome = false;
+  int32_t Defeats = 0;
 };
 
 class TBattlePlayer {
 public:
-  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log) : run_(run), log_(log) {}
+  // lose: the party comes to the meadow with 1 HP each and gives no commands in its battle.
+  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log, bool lose = false) : run_(run), log_(log), lose_(lose) {}
 
   void operator()(int64_t wait) {
     wait_ = wait;
@@ -111,6 +119,7 @@ public:
         if (OnField() && MapId() == kMeadowId) {
           for (int32_t i = 0; i < Save().LcfgPartyInfo->MemberCount; ++i) {
             log_.Party.push_back(Save().LcfgPartyInfo->GetMemberId(i));
+            if (lose_) Save().LcfgPlayer->Find(Save().LcfgPartyInfo->GetMemberId(i))->Hp = 1;
           }
           Next(Step::Encounter);
         } else if (OnField()) {
@@ -126,7 +135,24 @@ public:
         }
         break;
       case Step::AfterEncounter:
-        if (OnField()) Next(Step::GuardEscape);
+        if (lose_) {
+          Next(Step::Home);
+        } else if (OnField()) {
+          Next(Step::GuardEscape);
+        }
+        break;
+      case Step::Home:
+        if (MessageUp()) {
+          log_.WokeUp = true;
+          Press(VK_RETURN, 8);
+        } else if (log_.WokeUp && OnField() && !Save().LcfgScripter->IsRunning()) {
+          log_.HomeMap = MapId();
+          log_.HomeSquare = {Party().X(), Party().Y()};
+          log_.HomeDirection = Party().Direction;
+          log_.WholeAtHome = PartyWhole();
+          log_.Defeats = Save().LcfgPartyInfo->DefeatCount;
+          Next(Step::Done);
+        }
         break;
       case Step::GuardEscape:
       case Step::GuardWin:
@@ -239,7 +265,11 @@ private:
     if (battle.Phase == bpEscape) seen.Escaped = true;
     if (System().GetSwitch(demo::kGuardRageSwitch)) log_.RageShown = true;
     const bool flee = log_.Reached == Step::GuardEscape && battle.TroopId == demo::kGuardTroop;
-    if (battle.Phase == bpPartyCommand && battle.PartyCommandWindow.Active) {
+    if (lose_) {
+      // Fight, then leave the monsters to it.
+      if (battle.Phase == bpPartyCommand && battle.PartyCommandWindow.Active) Press(VK_RETURN, 4);
+      if (MessageUp()) Press(VK_RETURN, 4);
+    } else if (battle.Phase == bpPartyCommand && battle.PartyCommandWindow.Active) {
       Press(battle.PartyCommandWindow.Index == 0 ? VK_RETURN : VK_UP, 4);
     } else if (battle.CommandWindow.Active && battle.CommandWindow.IsOpen()) {
       const int32_t row = flee ? kEscapeRow : kAttackRow;
@@ -313,6 +343,7 @@ private:
   TPlayLog& log_;
   int64_t wait_ = 0;
   int64_t busyUntil_ = 0;
+  bool lose_;
   bool inBattle_ = false;
   bool spoken_ = false;
   bool innAsked_ = false;
@@ -329,13 +360,13 @@ struct TPlayResult {
 
 class DemoBattleScenario : public testing::Test {
 protected:
-  TPlayResult Play() {
+  TPlayResult Play(bool lose = false) {
     fs::remove_all(dir_ / "Game");
     fs::copy(KESTREL_DEMO_DIR, dir_ / "Game",
              fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
     TPlayResult result;
     test::TKestrelHarness run(dir_ / "Game" / "Kestrel", {"TestPlay", "", "Window"});
-    TBattlePlayer player(run, result.Log);
+    TBattlePlayer player(run, result.Log, lose);
     bool closing = false;
     run.OnWait = [&](int64_t wait) {
       player(wait);
@@ -462,6 +493,23 @@ TEST_F(DemoBattleScenario, EachMeadowTerrainHasItsBackdrop) {
     ASSERT_TRUE(top);
     EXPECT_TRUE(c.Top.count(*top)) << std::hex << *top;
   }
+}
+
+// A lost encounter does not end the game: the party wakes in the house below the innkeeper, whole again,
+// and the defeat is counted.
+TEST_F(DemoBattleScenario, ALostEncounterWakesThePartyAtHome) {
+  const TPlayResult play = Play(true);
+  const TPlayLog& log = play.Log;
+  ASSERT_EQ(log.Reached, Step::Done) << "stopped at " << StepName(log.Reached);
+  EXPECT_TRUE(play.Messages.empty());
+  ASSERT_EQ(log.Battles.size(), 1u);
+  EXPECT_EQ(log.Battles[0].Map, demo::kHouseId);
+  EXPECT_EQ(log.HomeMap, demo::kHouseId);
+  EXPECT_EQ(log.HomeSquare, (Square{demo::kDefeatX, demo::kDefeatY}));
+  EXPECT_EQ(log.HomeDirection, drUp);
+  EXPECT_TRUE(log.WokeUp);
+  EXPECT_TRUE(log.WholeAtHome);
+  EXPECT_EQ(log.Defeats, 1);
 }
 
 }  // namespace
