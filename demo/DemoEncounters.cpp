@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/GameFolderWriter.h"
@@ -196,7 +197,7 @@ void GiveBattleCommands(TLcfDataBase& db) {
 }
 
 // Battler animation sets 1-4, one per hero of the party, their poses from the rows of "Heroes": eight
-// rows a hero (idle, attack, skill, fallen, hurt, defend, walk, victory).
+// rows a hero (idle, attack, skill, fallen, hurt, defend, walk, victory); the weapons' strips.
 void WriteBattlers(TLcfDataBase& db) {
   // The row of each pose: idle, right hand, left hand, skill, dead, damaged, bad condition, defending,
   // walk left, walk right, victory, item; every later pose walks.
@@ -212,6 +213,24 @@ void WriteBattlers(TLcfDataBase& db) {
       p.Index = (hero - 1) * kRowsPerHero + (pose < static_cast<int32_t>(std::size(kRows)) ? kRows[pose] : kWalkRow);
     }
     if (TLcfPlayerItem* member = db.LcfPlayer.Find(hero)) member->Field62 = hero;
+    // The weapon strips: rows of "Weapons", a sword, an axe and a staff.
+    for (int32_t strip = 0; strip < 3; ++strip) {
+      TLcfCBAWeaponItem& weapon = *set.Weapons.Items(strip);
+      weapon.Graphic = "Weapons";
+      weapon.Index = strip;
+    }
+  }
+  // Each weapon of the demo swung from its strip, a step toward the foe, in every set.
+  constexpr int32_t kSword = 0, kAxe = 1, kStaff = 2;
+  const std::pair<int32_t, int32_t> weapons[] = {{8, kSword}, {9, kAxe}, {31, kSword}, {32, kStaff}};
+  for (const auto& [itemId, strip] : weapons) {
+    TLcfItemItem* item = db.LcfItem.Find(itemId);
+    if (!item || !item->IsWeapon()) continue;
+    for (int32_t set = 1; set <= 4; ++set) {
+      TLcfCBADataItem& data = *item->BattlerAnimations.GetOrCreate(set);
+      data.Field3 = strip;
+      data.Field4 = 1;
+    }
   }
 }
 

@@ -546,9 +546,9 @@ def hero_battlers(game):
                 draw.chord([x + 15 + lean, top - 1, x + 30 + lean, top + 10], 180, 360, fill=3)
                 picture.putpixel((x + 18 + lean, top + 8), 1)
                 if row == 1:
-                    # A blade swung from overhead to the front.
-                    tip = [(x + 14 + lean, top - 4), (x + 6 + lean, top + 8), (x + 2 + lean, top + 20)][frame]
-                    draw.line([x + 16 + lean, top + 16, tip[0], tip[1]], fill=4, width=2)
+                    # The arm that swings the weapon (drawn from BattleWeapon).
+                    hand = [(x + 18 + lean, top + 6), (x + 11 + lean, top + 12), (x + 10 + lean, top + 20)][frame]
+                    draw.line([x + 18 + lean, top + 16, hand[0], hand[1]], fill=body, width=3)
                 elif row == 2:
                     draw.ellipse([x + 4, top + 8 - 2 * frame, x + 12, top + 16 - 2 * frame], fill=4)
                 elif row == 5:
@@ -556,6 +556,30 @@ def hero_battlers(game):
                 elif row == 7:
                     draw.line([x + 30, top + 14, x + 36, top + 2 - frame], fill=body, width=3)
     save_picture(picture, os.path.join(game, 'BattleCharSet'), 'Heroes')
+
+
+def hero_weapons(game):
+    """'Weapons' of folder BattleWeapon: three 64 x 64 frames a row, swung to the left from the hand at
+    (24, 32): a sword, an axe and a staff."""
+    colours = [(0, 0, 0), (40, 32, 32), (216, 224, 232), (144, 152, 168), (120, 80, 40), (96, 200, 255)]
+    picture = new_picture(192, 192, colours)
+    draw = ImageDraw.Draw(picture)
+    tips = [(34, 4), (4, 12), (2, 44)]
+    for row in range(3):
+        for frame, (tx, ty) in enumerate(tips):
+            x, y = 64 * frame, 64 * row
+            hx, hy = x + 24, y + 32 - 8 * (2 - frame) // 2
+            tip = (x + tx, y + ty)
+            if row == 0:
+                draw.line([hx, hy, tip[0], tip[1]], fill=2, width=3)
+                draw.line([hx, hy, tip[0], tip[1]], fill=3, width=1)
+            elif row == 1:
+                draw.line([hx, hy, tip[0], tip[1]], fill=4, width=3)
+                draw.ellipse([tip[0] - 6, tip[1] - 6, tip[0] + 6, tip[1] + 6], fill=3, outline=1)
+            else:
+                draw.line([hx, hy, tip[0], tip[1]], fill=4, width=2)
+                draw.ellipse([tip[0] - 4, tip[1] - 4, tip[0] + 4, tip[1] + 4], fill=5, outline=1)
+    save_picture(picture, os.path.join(game, 'BattleWeapon'), 'Weapons')
 
 
 def tune_midi(melody, bass, tempo, lead, low, eighth=240):
@@ -618,6 +642,7 @@ def encounter_art(game):
     encounter_monsters(game)
     rage_animation(game)
     hero_battlers(game)
+    hero_weapons(game)
     encounter_sounds_and_music(game)
 
 
