@@ -396,6 +396,55 @@ def battle_pictures(game):
         save_picture(picture, os.path.join(game, 'Monster'), name)
 
 
+# ---- The last content: the altar and the shade on the field, the shade in battle, the game-over screen
+
+LAST_GLYPHS = {
+    'G': ['.###.', '#...#', '#....', '#.###', '#...#', '#...#', '.###.'],
+    'A': ['.###.', '#...#', '#...#', '#####', '#...#', '#...#', '#...#'],
+    'V': ['#...#', '#...#', '#...#', '#...#', '#...#', '.#.#.', '..#..'],
+}
+
+
+def last_pictures(game):
+    """CharSet 'Shrine' (an altar, a shade), Monster 'Shade' and GameOver 'GameOver'."""
+    for char, rows in LAST_GLYPHS.items():
+        GLYPHS.setdefault(char, rows)
+    colours = [(0, 0, 0), (40, 32, 32), (168, 168, 176), (112, 112, 128), (232, 200, 64), (48, 40, 72),
+               (96, 72, 144), (255, 96, 96)]
+    shrine = new_picture(288, 256, colours)
+    draw = ImageDraw.Draw(shrine)
+    for thing, direction, step, x, y in sprite_frames(2):
+        if thing == 0:
+            # A stone altar with a flame that flickers with the frame.
+            draw.rectangle([x + 3, y + 18, x + 20, y + 30], fill=2, outline=1)
+            draw.rectangle([x + 1, y + 15, x + 22, y + 18], fill=3, outline=1)
+            draw.polygon([(x + 12, y + 4 + step), (x + 15, y + 13), (x + 9, y + 13)], fill=4)
+        else:
+            # A hooded shade whose hem waves; its eyes look the way it faces.
+            hem = (0, 2, -2)[step]
+            draw.polygon([(x + 12, y + 2), (x + 20, y + 12), (x + 22 + hem, y + 31), (x + 2 + hem, y + 31),
+                          (x + 4, y + 12)], fill=5, outline=6)
+            if direction != 0:
+                dx = (0, 2, 0, -2)[direction]
+                draw.rectangle([x + 8 + dx, y + 10, x + 9 + dx, y + 11], fill=7)
+                draw.rectangle([x + 14 + dx, y + 10, x + 15 + dx, y + 11], fill=7)
+    save_picture(shrine, os.path.join(game, 'CharSet'), 'Shrine')
+
+    monster = new_picture(64, 80, [(0, 0, 0), (48, 40, 72), (96, 72, 144), (255, 96, 96)])
+    draw = ImageDraw.Draw(monster)
+    draw.polygon([(32, 0), (52, 20), (60, 79), (44, 70), (32, 79), (20, 70), (4, 79), (12, 20)], fill=1, outline=2)
+    draw.rectangle([22, 22, 26, 25], fill=3)
+    draw.rectangle([38, 22, 42, 25], fill=3)
+    save_picture(monster, os.path.join(game, 'Monster'), 'Shade')
+
+    colours = [(0, 0, 0)] + shades((8, 8, 16), (64, 24, 40), 16) + [(232, 216, 200), (96, 24, 32)]
+    over = new_picture(320, 240, colours)
+    draw = ImageDraw.Draw(over)
+    for y in range(240):
+        draw.line([0, y, 319, y], fill=1 + min(y * 16 // 240, 15))
+    text(draw, 53 + 3, 90 + 3, 'GAME OVER', 18, 4, 5)
+    text(draw, 53, 90, 'GAME OVER', 17, 4, 5)
+    save_picture(over, os.path.join(game, 'GameOver'), 'GameOver')
 # ---- Encounters: terrain backdrops, the meadow's monsters, the guard, the rage animation, the battle
 # music and sounds
 
@@ -719,6 +768,7 @@ def main():
     save_picture(village_picture(), os.path.join(game, 'CharSet'), 'Village')
     save_picture(title_picture(), os.path.join(game, 'Title'), 'Title')
     battle_pictures(game)
+    last_pictures(game)
     encounter_art(game)
     os.makedirs(os.path.join(game, 'Music'), exist_ok=True)
     with open(os.path.join(game, 'Music', 'Theme.mid'), 'wb') as out:
