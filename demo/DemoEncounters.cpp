@@ -170,8 +170,7 @@ void WriteBattleSettings(TLcfDataBase& db, int32_t houseId) {
   SetMusic(system.BattleMusic, "Battle");
   SetMusic(system.VictoryMusic, "Victory");
   SetMusic(system.InnMusic, "Inn");
-  SetMusic(system.GameOverMusic, "Victory");
-  system.GameOverMusic.Tempo = 70;
+  SetMusic(system.GameOverMusic, "Fallen");
   SetSound(system.BattleStartSound, "Encounter");
   SetSound(system.EscapeSound, "Escape");
   SetSound(system.EnemyAttackSound, "Swing");

@@ -667,6 +667,7 @@ def encounter_sounds_and_music(game):
         'Victory': ([72, 72, 72, 72, 68, 0, 70, 0, 72, 0, 70, 72, 0, 0, 0, 0],
                     [48, 48, 44, 46, 48, 48, 48, 48], 400000, 56, 32),
         'Inn': ([72, 76, 79, 84, 79, 76, 72, 0], [48, 48, 53, 48], 600000, 10, 32),
+        'Fallen': ([69, 0, 68, 0, 67, 0, 66, 66, 65, 0, 64, 0, 0, 0, 0, 0], [45, 44, 43, 42, 41, 40, 40, 40], 750000, 19, 32),
     }
     for name, (melody, bass, tempo, lead, low) in tunes.items():
         with open(os.path.join(music, name + '.mid'), 'wb') as out:
