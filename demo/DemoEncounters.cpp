@@ -133,8 +133,14 @@ void WriteRageAnimation(TLcfDataBase& db) {
 }
 
 void WriteTerrains(TLcfDataBase& db) {
-  // The battlers stand further apart than the default spread would put them.
-  for (const int32_t terrain : {kLand, kShallows, kDeepWater}) db.LcfGround.GetOrCreate(terrain)->Field48 = 28000;
+  // The battlers stand higher and further apart than the default placement would put them: a line
+  // from y 96, sloping at 0.5 radians, spread 28.
+  for (const int32_t id : {kLand, kShallows, kDeepWater}) {
+    TLcfGroundItem& terrain = *db.LcfGround.GetOrCreate(id);
+    terrain.Field46 = 96;
+    terrain.Field47 = 500;
+    terrain.Field48 = 28000;
+  }
   TLcfGroundItem& land = *db.LcfGround.GetOrCreate(kLand);
   land.Field4 = "Meadow";
   TLcfGroundItem& shallows = *db.LcfGround.GetOrCreate(kShallows);
