@@ -48,11 +48,14 @@ constexpr Square kGrassWest{3, 11}, kGrassEast{8, 11};
 // The hero command window's rows: attack first, escape fourth.
 constexpr int32_t kAttackRow = 0, kEscapeRow = 3;
 
-enum class Step { NewGame, ToMeadow, Encounter, AfterEncounter, GuardEscape, GuardWin, ToVillage, ToHouse, Inn, Home, Done };
+enum class Step {
+  NewGame, ToMeadow, Encounter, AfterEncounter, GuardEscape, GuardWin, ToVillage, ToHouse, Inn, Home, GuardLose, Done
+};
 
 const char* StepName(Step step) {
   static const char* const names[] = {"new game", "to the meadow", "encounter", "after the encounter", "guard: escape",
-                                      "guard: win", "to the village", "to the house", "inn", "home", "done"};
+                                      "guard: win", "to the village", "to the house", "inn", "home", "guard: lose",
+                                      "done"};
   return names[static_cast<int>(step)];
 }
 
@@ -93,10 +96,13 @@ struct TPlayLog {
   int32_t Defeats = 0;
 };
 
+// Win every battle (the guard run from first), or come to the meadow with 1 HP each and give no
+// commands, in an encounter or against the guard.
+enum class Plan { Win, LoseEncounter, LoseToGuard };
+
 class TBattlePlayer {
 public:
-  // lose: the party comes to the meadow with 1 HP each and gives no commands in its battle.
-  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log, bool lose = false) : run_(run), log_(log), lose_(lose) {}
+  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log, Plan plan) : run_(run), log_(log), plan_(plan) {}
 
   void operator()(int64_t wait) {
     wait_ = wait;
@@ -119,9 +125,9 @@ public:
         if (OnField() && MapId() == kMeadowId) {
           for (int32_t i = 0; i < Save().LcfgPartyInfo->MemberCount; ++i) {
             log_.Party.push_back(Save().LcfgPartyInfo->GetMemberId(i));
-            if (lose_) Save().LcfgPlayer->Find(Save().LcfgPartyInfo->GetMemberId(i))->Hp = 1;
+            if (plan_ != Plan::Win) Save().LcfgPlayer->Find(Save().LcfgPartyInfo->GetMemberId(i))->Hp = 1;
           }
-          Next(Step::Encounter);
+          Next(plan_ == Plan::LoseToGuard ? Step::GuardLose : Step::Encounter);
         } else if (OnField()) {
           WalkTo(kVillageRoad);
         }
@@ -135,7 +141,7 @@ public:
         }
         break;
       case Step::AfterEncounter:
-        if (lose_) {
+        if (plan_ == Plan::LoseEncounter) {
           Next(Step::Home);
         } else if (OnField()) {
           Next(Step::GuardEscape);
@@ -152,6 +158,21 @@ public:
           log_.WholeAtHome = PartyWhole();
           log_.Defeats = Save().LcfgPartyInfo->DefeatCount;
           Next(Step::Done);
+        }
+        break;
+      case Step::GuardLose:
+        if (MessageUp()) {
+          Press(VK_RETURN, 8);
+        } else if (!log_.Battles.empty() && OnField() && !Save().LcfgScripter->IsRunning()) {
+          log_.HomeMap = MapId();
+          log_.HomeSquare = {Party().X(), Party().Y()};
+          log_.WholeAtHome = PartyWhole();
+          log_.Defeats = Save().LcfgPartyInfo->DefeatCount;
+          log_.GuardBeaten = System().GetSwitch(demo::kGuardBeatenSwitch) != 0;
+          log_.Escapes = System().GetVariable(demo::kGuardEscapesVariable);
+          Next(Step::Done);
+        } else if (OnField()) {
+          FaceAndAct({demo::kGuardX, demo::kGuardY});
         }
         break;
       case Step::GuardEscape:
@@ -265,7 +286,7 @@ private:
     if (battle.Phase == bpEscape) seen.Escaped = true;
     if (System().GetSwitch(demo::kGuardRageSwitch)) log_.RageShown = true;
     const bool flee = log_.Reached == Step::GuardEscape && battle.TroopId == demo::kGuardTroop;
-    if (lose_) {
+    if (plan_ != Plan::Win) {
       // Fight, then leave the monsters to it.
       if (battle.Phase == bpPartyCommand && battle.PartyCommandWindow.Active) Press(VK_RETURN, 4);
       if (MessageUp()) Press(VK_RETURN, 4);
@@ -343,7 +364,7 @@ private:
   TPlayLog& log_;
   int64_t wait_ = 0;
   int64_t busyUntil_ = 0;
-  bool lose_;
+  Plan plan_;
   bool inBattle_ = false;
   bool spoken_ = false;
   bool innAsked_ = false;
@@ -360,13 +381,13 @@ struct TPlayResult {
 
 class DemoBattleScenario : public testing::Test {
 protected:
-  TPlayResult Play(bool lose = false) {
+  TPlayResult Play(Plan plan = Plan::Win) {
     fs::remove_all(dir_ / "Game");
     fs::copy(KESTREL_DEMO_DIR, dir_ / "Game",
              fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
     TPlayResult result;
     test::TKestrelHarness run(dir_ / "Game" / "Kestrel", {"TestPlay", "", "Window"});
-    TBattlePlayer player(run, result.Log, lose);
+    TBattlePlayer player(run, result.Log, plan);
     bool closing = false;
     run.OnWait = [&](int64_t wait) {
       player(wait);
@@ -498,7 +519,7 @@ TEST_F(DemoBattleScenario, EachMeadowTerrainHasItsBackdrop) {
 // A lost encounter does not end the game: the party wakes in the house below the innkeeper, whole again,
 // and the defeat is counted.
 TEST_F(DemoBattleScenario, ALostEncounterWakesThePartyAtHome) {
-  const TPlayResult play = Play(true);
+  const TPlayResult play = Play(Plan::LoseEncounter);
   const TPlayLog& log = play.Log;
   ASSERT_EQ(log.Reached, Step::Done) << "stopped at " << StepName(log.Reached);
   EXPECT_TRUE(play.Messages.empty());
@@ -509,6 +530,23 @@ TEST_F(DemoBattleScenario, ALostEncounterWakesThePartyAtHome) {
   EXPECT_EQ(log.HomeDirection, drUp);
   EXPECT_TRUE(log.WokeUp);
   EXPECT_TRUE(log.WholeAtHome);
+  EXPECT_EQ(log.Defeats, 1);
+}
+
+// Lost to the guard, the party is not sent home: his defeat case picks it up where it stands, whole,
+// with nothing won; the defeat is counted.
+TEST_F(DemoBattleScenario, LosingToTheGuardRunsHisDefeatCase) {
+  const TPlayResult play = Play(Plan::LoseToGuard);
+  const TPlayLog& log = play.Log;
+  ASSERT_EQ(log.Reached, Step::Done) << "stopped at " << StepName(log.Reached);
+  EXPECT_TRUE(play.Messages.empty());
+  ASSERT_EQ(log.Battles.size(), 1u);
+  EXPECT_EQ(log.Battles[0].Troop, demo::kGuardTroop);
+  EXPECT_EQ(log.HomeMap, kMeadowId);
+  EXPECT_EQ(std::abs(log.HomeSquare.first - demo::kGuardX) + std::abs(log.HomeSquare.second - demo::kGuardY), 1);
+  EXPECT_TRUE(log.WholeAtHome);
+  EXPECT_FALSE(log.GuardBeaten);
+  EXPECT_EQ(log.Escapes, 0);
   EXPECT_EQ(log.Defeats, 1);
 }
 
