@@ -19,7 +19,7 @@ constexpr int32_t kLand = 1, kShallows = 2, kDeepWater = 3;
 
 constexpr int32_t kWolf = 4, kHornet = 5, kEel = 6, kCrab = 7, kGuard = 8, kHound = 9;
 
-// Steps between encounters on the meadow, on average about twice as many.
+// The meadow's encounter steps: a battle comes every two or three dozen steps.
 constexpr int32_t kMeadowEncounterSteps = 12;
 
 // Event page trigger and layer.
@@ -208,10 +208,10 @@ void WriteBattlers(TLcfDataBase& db) {
   // walk left, walk right, victory, item; every later pose walks.
   constexpr int32_t kRows[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 6, 7, 2};
   constexpr int32_t kWalkRow = 6, kRowsPerHero = 8;
+  const char* const names[] = {"Wren", "Tam", "Ivy", "Oak"};
   for (int32_t hero = 1; hero <= 4; ++hero) {
     TLcfAnimation2Item& set = *db.LcfAnimation2.GetOrCreate(hero);
-    const std::string names[] = {"", "Wren", "Tam", "Ivy", "Oak"};
-    set.Name = names[hero];
+    set.Name = names[hero - 1];
     for (int32_t pose = 0; pose < set.Poses.Count(); ++pose) {
       TLcfBattleMyCharacterItem& p = *set.Poses.Items(pose);
       p.Graphic = "Heroes";
@@ -225,7 +225,8 @@ void WriteBattlers(TLcfDataBase& db) {
       weapon.Index = strip;
     }
   }
-  // Each weapon of the demo swung from its strip, a step toward the foe, in every set.
+  // Each weapon of the demo swung from its strip, a step toward the foe, in every set: the menu's sword
+  // (item 8) and great axe (9), the battle test's sword (31) and staff (32).
   constexpr int32_t kSword = 0, kAxe = 1, kStaff = 2;
   const std::pair<int32_t, int32_t> weapons[] = {{8, kSword}, {9, kAxe}, {31, kSword}, {32, kStaff}};
   for (const auto& [itemId, strip] : weapons) {
