@@ -278,7 +278,7 @@ void AddGuard(TLcfMap& meadow) {
                          "  ShowMessage \"Up you get. Come back when you are stronger.\"\n"
                          "20713");
   TLcfEventPageItem& friendly = AddPage(meadow, kGuardEventId, "Guard", kGuardX, kGuardY, 2, "Wren", 6);
-  friendly.Facing = 1;
+  friendly.Facing = 1;  // looking down the road, east
   friendly.Condition.Flags = TLcfEventCondition::kSwitchA;
   friendly.Condition.SwitchA = kGuardBeatenSwitch;
   test::SetScript(friendly, "ShowMessage \"Safe travels, friend.\"");
