@@ -217,7 +217,10 @@ void WriteBattlers(TLcfDataBase& db) {
       p.Graphic = "Heroes";
       p.Index = (hero - 1) * kRowsPerHero + (pose < static_cast<int32_t>(std::size(kRows)) ? kRows[pose] : kWalkRow);
     }
-    if (TLcfPlayerItem* member = db.LcfPlayer.Find(hero)) member->Field62 = hero;
+    // Heroes 1-4 and the battle test's heroes 5-8 each take a look of their own.
+    for (const int32_t id : {hero, hero + 4}) {
+      if (TLcfPlayerItem* member = db.LcfPlayer.Find(id)) member->Field62 = hero;
+    }
     // The weapon strips: rows of "Weapons", a sword, an axe and a staff.
     for (int32_t strip = 0; strip < 3; ++strip) {
       TLcfCBAWeaponItem& weapon = *set.Weapons.Items(strip);
