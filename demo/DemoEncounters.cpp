@@ -2,7 +2,9 @@
 // fight, an inn to rest after it, and a way home when the party falls.
 #include "demo/DemoEncounters.h"
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/GameFolderWriter.h"
@@ -17,7 +19,7 @@ constexpr int32_t kLand = 1, kShallows = 2, kDeepWater = 3;
 
 constexpr int32_t kWolf = 4, kHornet = 5, kEel = 6, kCrab = 7, kGuard = 8, kHound = 9;
 
-// Steps between encounters on the meadow, on average about twice as many.
+// The meadow's encounter steps: a battle comes every two or three dozen steps.
 constexpr int32_t kMeadowEncounterSteps = 12;
 
 // Event page trigger and layer.
@@ -131,6 +133,14 @@ void WriteRageAnimation(TLcfDataBase& db) {
 }
 
 void WriteTerrains(TLcfDataBase& db) {
+  // The battlers stand higher and further apart than the default placement would put them: a line
+  // from y 96, sloping at 0.5 radians, spread 28.
+  for (const int32_t id : {kLand, kShallows, kDeepWater}) {
+    TLcfGroundItem& terrain = *db.LcfGround.GetOrCreate(id);
+    terrain.Field46 = 96;
+    terrain.Field47 = 500;
+    terrain.Field48 = 28000;
+  }
   TLcfGroundItem& land = *db.LcfGround.GetOrCreate(kLand);
   land.Field4 = "Meadow";
   TLcfGroundItem& shallows = *db.LcfGround.GetOrCreate(kShallows);
@@ -166,8 +176,7 @@ void WriteBattleSettings(TLcfDataBase& db, int32_t houseId) {
   SetMusic(system.BattleMusic, "Battle");
   SetMusic(system.VictoryMusic, "Victory");
   SetMusic(system.InnMusic, "Inn");
-  SetMusic(system.GameOverMusic, "Victory");
-  system.GameOverMusic.Tempo = 70;
+  SetMusic(system.GameOverMusic, "Fallen");
   SetSound(system.BattleStartSound, "Encounter");
   SetSound(system.EscapeSound, "Escape");
   SetSound(system.EnemyAttackSound, "Swing");
@@ -189,6 +198,48 @@ void GiveBattleCommands(TLcfDataBase& db) {
     if (!hero || hero->BattleCommands[0] > 0) continue;
     const bool caster = hero->Skills.Count() > 0;
     hero->BattleCommands = {1, caster ? 2 : 3, 4, 5, -1, -1, -1};
+  }
+}
+
+// Battler animation sets 1-4, one per hero of the party, their poses from the rows of "Heroes": eight
+// rows a hero (idle, attack, skill, fallen, hurt, defend, walk, victory); the weapons' strips.
+void WriteBattlers(TLcfDataBase& db) {
+  // The row of each pose: idle, right hand, left hand, skill, dead, damaged, bad condition, defending,
+  // walk left, walk right, victory, item; every later pose walks.
+  constexpr int32_t kRows[] = {0, 1, 1, 2, 3, 4, 4, 5, 6, 6, 7, 2};
+  constexpr int32_t kWalkRow = 6, kRowsPerHero = 8;
+  const char* const names[] = {"Wren", "Tam", "Ivy", "Oak"};
+  for (int32_t hero = 1; hero <= 4; ++hero) {
+    TLcfAnimation2Item& set = *db.LcfAnimation2.GetOrCreate(hero);
+    set.Name = names[hero - 1];
+    for (int32_t pose = 0; pose < set.Poses.Count(); ++pose) {
+      TLcfBattleMyCharacterItem& p = *set.Poses.Items(pose);
+      p.Graphic = "Heroes";
+      p.Index = (hero - 1) * kRowsPerHero + (pose < static_cast<int32_t>(std::size(kRows)) ? kRows[pose] : kWalkRow);
+    }
+    // Heroes 1-4 and the battle test's heroes 5-8 each take a look of their own.
+    for (const int32_t id : {hero, hero + 4}) {
+      if (TLcfPlayerItem* member = db.LcfPlayer.Find(id)) member->Field62 = hero;
+    }
+    // The weapon strips: rows of "Weapons", a sword, an axe and a staff.
+    for (int32_t strip = 0; strip < 3; ++strip) {
+      TLcfCBAWeaponItem& weapon = *set.Weapons.Items(strip);
+      weapon.Graphic = "Weapons";
+      weapon.Index = strip;
+    }
+  }
+  // Each weapon of the demo swung from its strip, a step toward the foe, in every set: the menu's sword
+  // (item 8) and great axe (9), the battle test's sword (31) and staff (32).
+  constexpr int32_t kSword = 0, kAxe = 1, kStaff = 2;
+  const std::pair<int32_t, int32_t> weapons[] = {{8, kSword}, {9, kAxe}, {31, kSword}, {32, kStaff}};
+  for (const auto& [itemId, strip] : weapons) {
+    TLcfItemItem* item = db.LcfItem.Find(itemId);
+    if (!item || !item->IsWeapon()) continue;
+    for (int32_t set = 1; set <= 4; ++set) {
+      TLcfCBADataItem& data = *item->BattlerAnimations.GetOrCreate(set);
+      data.Field3 = strip;
+      data.Field4 = 1;
+    }
   }
 }
 
@@ -230,7 +281,7 @@ void AddGuard(TLcfMap& meadow) {
                          "  ShowMessage \"Up you get. Come back when you are stronger.\"\n"
                          "20713");
   TLcfEventPageItem& friendly = AddPage(meadow, kGuardEventId, "Guard", kGuardX, kGuardY, 2, "Wren", 6);
-  friendly.Facing = 1;
+  friendly.Facing = 1;  // looking down the road, east
   friendly.Condition.Flags = TLcfEventCondition::kSwitchA;
   friendly.Condition.SwitchA = kGuardBeatenSwitch;
   test::SetScript(friendly, "ShowMessage \"Safe travels, friend.\"");
@@ -257,6 +308,7 @@ void AddEncounterDemo(test::TGameFolderWriter& game, int32_t meadowId, int32_t h
   WriteTerrains(db);
   WriteBattleSettings(db, houseId);
   GiveBattleCommands(db);
+  WriteBattlers(db);
 
   TLcfMapTreeItem& meadow = *game.MapTree.GetOrCreate(meadowId);
   meadow.MusicSetting = 2;

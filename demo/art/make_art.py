@@ -566,6 +566,71 @@ def rage_animation(game):
     save_picture(picture, os.path.join(game, 'Battle'), 'Rage')
 
 
+def hero_battlers(game):
+    """'Heroes' of folder BattleCharSet: for each of the four heroes eight rows of three 48 x 48 frames,
+    facing left: idle, attack, skill, fallen, hurt, defend, walk, victory."""
+    colours = [(0, 0, 0), (40, 32, 32), (248, 216, 184), (96, 64, 40), (208, 208, 216), (120, 96, 64)]
+    bodies = [(64, 96, 200), (200, 64, 64), (64, 160, 80), (200, 160, 48)]
+    colours += bodies
+    picture = new_picture(144, 4 * 8 * 48, colours)
+    draw = ImageDraw.Draw(picture)
+    for hero in range(4):
+        body = 6 + hero
+        for row in range(8):
+            for frame in range(3):
+                x, y = 48 * frame, 48 * (8 * hero + row)
+                if row == 3:
+                    # Fallen: lying on the ground.
+                    draw.rectangle([x + 8, y + 36, x + 34, y + 43], fill=body, outline=1)
+                    draw.ellipse([x + 30, y + 32, x + 43, y + 45], fill=2, outline=1)
+                    continue
+                lean = {1: -4 * frame, 2: -2, 4: 3, 6: (0, -2, 2)[frame]}.get(row, 0)
+                bob = (0, 1, 0)[frame] if row in (0, 6, 7) else 0
+                top = y + 8 + bob
+                # Legs, body, head and hair, the face to the left.
+                draw.rectangle([x + 19 + lean, top + 26, x + 21 + lean, top + 37], fill=1)
+                draw.rectangle([x + 25 + lean, top + 26, x + 27 + lean, top + 37], fill=1)
+                draw.rectangle([x + 16 + lean, top + 13, x + 30 + lean, top + 27], fill=body, outline=1)
+                draw.ellipse([x + 15 + lean, top, x + 30 + lean, top + 14], fill=2, outline=1)
+                draw.chord([x + 15 + lean, top - 1, x + 30 + lean, top + 10], 180, 360, fill=3)
+                picture.putpixel((x + 18 + lean, top + 8), 1)
+                if row == 1:
+                    # The arm that swings the weapon (drawn from BattleWeapon).
+                    hand = [(x + 18 + lean, top + 6), (x + 11 + lean, top + 12), (x + 10 + lean, top + 20)][frame]
+                    draw.line([x + 18 + lean, top + 16, hand[0], hand[1]], fill=body, width=3)
+                elif row == 2:
+                    draw.ellipse([x + 4, top + 8 - 2 * frame, x + 12, top + 16 - 2 * frame], fill=4)
+                elif row == 5:
+                    draw.rectangle([x + 10 + lean, top + 12, x + 15 + lean, top + 28], fill=5, outline=1)
+                elif row == 7:
+                    draw.line([x + 30, top + 14, x + 36, top + 2 - frame], fill=body, width=3)
+    save_picture(picture, os.path.join(game, 'BattleCharSet'), 'Heroes')
+
+
+def hero_weapons(game):
+    """'Weapons' of folder BattleWeapon: three 64 x 64 frames a row, swung to the left from the hand at
+    (24, 32): a sword, an axe and a staff."""
+    colours = [(0, 0, 0), (40, 32, 32), (216, 224, 232), (144, 152, 168), (120, 80, 40), (96, 200, 255)]
+    picture = new_picture(192, 192, colours)
+    draw = ImageDraw.Draw(picture)
+    tips = [(34, 4), (4, 12), (2, 44)]
+    for row in range(3):
+        for frame, (tx, ty) in enumerate(tips):
+            x, y = 64 * frame, 64 * row
+            hx, hy = x + 24, y + 32 - 8 * (2 - frame) // 2
+            tip = (x + tx, y + ty)
+            if row == 0:
+                draw.line([hx, hy, tip[0], tip[1]], fill=2, width=3)
+                draw.line([hx, hy, tip[0], tip[1]], fill=3, width=1)
+            elif row == 1:
+                draw.line([hx, hy, tip[0], tip[1]], fill=4, width=3)
+                draw.ellipse([tip[0] - 6, tip[1] - 6, tip[0] + 6, tip[1] + 6], fill=3, outline=1)
+            else:
+                draw.line([hx, hy, tip[0], tip[1]], fill=4, width=2)
+                draw.ellipse([tip[0] - 4, tip[1] - 4, tip[0] + 4, tip[1] + 4], fill=5, outline=1)
+    save_picture(picture, os.path.join(game, 'BattleWeapon'), 'Weapons')
+
+
 def tune_midi(melody, bass, tempo, lead, low, eighth=240):
     """A two-voice standard MIDI file, format 0: melody notes (0 a rest) and one bass note per two."""
     events = bytearray()
@@ -602,6 +667,7 @@ def encounter_sounds_and_music(game):
         'Victory': ([72, 72, 72, 72, 68, 0, 70, 0, 72, 0, 70, 72, 0, 0, 0, 0],
                     [48, 48, 44, 46, 48, 48, 48, 48], 400000, 56, 32),
         'Inn': ([72, 76, 79, 84, 79, 76, 72, 0], [48, 48, 53, 48], 600000, 10, 32),
+        'Fallen': ([69, 0, 68, 0, 67, 0, 66, 66, 65, 0, 64, 0, 0, 0, 0, 0], [45, 44, 43, 42, 41, 40, 40, 40], 750000, 19, 32),
     }
     for name, (melody, bass, tempo, lead, low) in tunes.items():
         with open(os.path.join(music, name + '.mid'), 'wb') as out:
@@ -625,6 +691,8 @@ def encounter_art(game):
     encounter_backdrops(game)
     encounter_monsters(game)
     rage_animation(game)
+    hero_battlers(game)
+    hero_weapons(game)
     encounter_sounds_and_music(game)
 
 

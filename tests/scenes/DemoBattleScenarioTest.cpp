@@ -4,6 +4,8 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -46,11 +48,14 @@ constexpr Square kGrassWest{3, 11}, kGrassEast{8, 11};
 // The hero command window's rows: attack first, escape fourth.
 constexpr int32_t kAttackRow = 0, kEscapeRow = 3;
 
-enum class Step { NewGame, ToMeadow, Encounter, AfterEncounter, GuardEscape, GuardWin, ToVillage, ToHouse, Inn, Done };
+enum class Step {
+  NewGame, ToMeadow, Encounter, AfterEncounter, GuardEscape, GuardWin, ToVillage, ToHouse, Inn, Home, GuardLose, Done
+};
 
 const char* StepName(Step step) {
   static const char* const names[] = {"new game", "to the meadow", "encounter", "after the encounter", "guard: escape",
-                                      "guard: win", "to the village", "to the house", "inn", "done"};
+                                      "guard: win", "to the village", "to the house", "inn", "home", "guard: lose",
+                                      "done"};
   return names[static_cast<int>(step)];
 }
 
@@ -82,11 +87,22 @@ struct TPlayLog {
   int32_t Escapes = 0;
   bool GuardBeaten = false;
   int32_t GuardPageAfter = 0;
+  // After a lost encounter.
+  bool WokeUp = false;
+  int32_t HomeMap = 0;
+  Square HomeSquare{};
+  int32_t HomeDirection = 0;
+  bool WholeAtHome = false;
+  int32_t Defeats = 0;
 };
+
+// Win every battle (the guard run from first), or come to the meadow with 1 HP each and give no
+// commands, in an encounter or against the guard.
+enum class Plan { Win, LoseEncounter, LoseToGuard };
 
 class TBattlePlayer {
 public:
-  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log) : run_(run), log_(log) {}
+  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log, Plan plan) : run_(run), log_(log), plan_(plan) {}
 
   void operator()(int64_t wait) {
     wait_ = wait;
@@ -109,8 +125,9 @@ public:
         if (OnField() && MapId() == kMeadowId) {
           for (int32_t i = 0; i < Save().LcfgPartyInfo->MemberCount; ++i) {
             log_.Party.push_back(Save().LcfgPartyInfo->GetMemberId(i));
+            if (plan_ != Plan::Win) Save().LcfgPlayer->Find(Save().LcfgPartyInfo->GetMemberId(i))->Hp = 1;
           }
-          Next(Step::Encounter);
+          Next(plan_ == Plan::LoseToGuard ? Step::GuardLose : Step::Encounter);
         } else if (OnField()) {
           WalkTo(kVillageRoad);
         }
@@ -124,7 +141,39 @@ public:
         }
         break;
       case Step::AfterEncounter:
-        if (OnField()) Next(Step::GuardEscape);
+        if (plan_ == Plan::LoseEncounter) {
+          Next(Step::Home);
+        } else if (OnField()) {
+          Next(Step::GuardEscape);
+        }
+        break;
+      case Step::Home:
+        if (MessageUp()) {
+          log_.WokeUp = true;
+          Press(VK_RETURN, 8);
+        } else if (log_.WokeUp && OnField() && !Save().LcfgScripter->IsRunning()) {
+          log_.HomeMap = MapId();
+          log_.HomeSquare = {Party().X(), Party().Y()};
+          log_.HomeDirection = Party().Direction;
+          log_.WholeAtHome = PartyWhole();
+          log_.Defeats = Save().LcfgPartyInfo->DefeatCount;
+          Next(Step::Done);
+        }
+        break;
+      case Step::GuardLose:
+        if (MessageUp()) {
+          Press(VK_RETURN, 8);
+        } else if (!log_.Battles.empty() && OnField() && !Save().LcfgScripter->IsRunning()) {
+          log_.HomeMap = MapId();
+          log_.HomeSquare = {Party().X(), Party().Y()};
+          log_.WholeAtHome = PartyWhole();
+          log_.Defeats = Save().LcfgPartyInfo->DefeatCount;
+          log_.GuardBeaten = System().GetSwitch(demo::kGuardBeatenSwitch) != 0;
+          log_.Escapes = System().GetVariable(demo::kGuardEscapesVariable);
+          Next(Step::Done);
+        } else if (OnField()) {
+          FaceAndAct({demo::kGuardX, demo::kGuardY});
+        }
         break;
       case Step::GuardEscape:
       case Step::GuardWin:
@@ -237,7 +286,11 @@ private:
     if (battle.Phase == bpEscape) seen.Escaped = true;
     if (System().GetSwitch(demo::kGuardRageSwitch)) log_.RageShown = true;
     const bool flee = log_.Reached == Step::GuardEscape && battle.TroopId == demo::kGuardTroop;
-    if (battle.Phase == bpPartyCommand && battle.PartyCommandWindow.Active) {
+    if (plan_ != Plan::Win) {
+      // Fight, then leave the monsters to it.
+      if (battle.Phase == bpPartyCommand && battle.PartyCommandWindow.Active) Press(VK_RETURN, 4);
+      if (MessageUp()) Press(VK_RETURN, 4);
+    } else if (battle.Phase == bpPartyCommand && battle.PartyCommandWindow.Active) {
       Press(battle.PartyCommandWindow.Index == 0 ? VK_RETURN : VK_UP, 4);
     } else if (battle.CommandWindow.Active && battle.CommandWindow.IsOpen()) {
       const int32_t row = flee ? kEscapeRow : kAttackRow;
@@ -311,6 +364,7 @@ private:
   TPlayLog& log_;
   int64_t wait_ = 0;
   int64_t busyUntil_ = 0;
+  Plan plan_;
   bool inBattle_ = false;
   bool spoken_ = false;
   bool innAsked_ = false;
@@ -327,13 +381,13 @@ struct TPlayResult {
 
 class DemoBattleScenario : public testing::Test {
 protected:
-  TPlayResult Play() {
+  TPlayResult Play(Plan plan = Plan::Win) {
     fs::remove_all(dir_ / "Game");
     fs::copy(KESTREL_DEMO_DIR, dir_ / "Game",
              fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
     TPlayResult result;
     test::TKestrelHarness run(dir_ / "Game" / "Kestrel", {"TestPlay", "", "Window"});
-    TBattlePlayer player(run, result.Log);
+    TBattlePlayer player(run, result.Log, plan);
     bool closing = false;
     run.OnWait = [&](int64_t wait) {
       player(wait);
@@ -408,6 +462,92 @@ TEST_F(DemoBattleScenario, EncounterGuardAndInnTheSameTwice) {
   const TPlayResult second = Play();
   ASSERT_EQ(second.Log.Reached, Step::Done);
   EXPECT_EQ(second.Crcs, first.Crcs);
+}
+
+// Each of the meadow's terrains fights before its own backdrop: the land and the shallows before a
+// picture, the deep water before a drifting frame picture. The battle test starts a battle of the
+// water troop on each terrain; the sky's (or the water's) top-left pixel tells which.
+TEST_F(DemoBattleScenario, EachMeadowTerrainHasItsBackdrop) {
+  // The shades a backdrop's top rows come from (as art/make_art.py draws them).
+  const auto shades = [](std::array<int, 3> low, std::array<int, 3> high, int steps) {
+    std::set<uint16_t> colours;
+    for (int i = 0; i < steps; ++i) {
+      int c[3];
+      for (int k = 0; k < 3; ++k) {
+        c[k] = static_cast<int>(std::nearbyint(low[k] + (high[k] - low[k]) * static_cast<double>(i) / (steps - 1)));
+      }
+      colours.insert(test::Rgb565(static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])));
+    }
+    return colours;
+  };
+  struct TCase {
+    int32_t Terrain;
+    const char* Backdrop;
+    std::set<uint16_t> Top;
+  };
+  const TCase cases[] = {
+      {1, "Meadow", {test::Rgb565(120, 168, 232)}},
+      {2, "Shore", {test::Rgb565(136, 184, 240)}},
+      {3, "Shore", shades({16, 40, 112}, {72, 136, 216}, 8)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Terrain);
+    fs::remove_all(dir_ / "Game");
+    fs::copy(KESTREL_DEMO_DIR, dir_ / "Game", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    test::TKestrelHarness run(dir_ / "Game" / "Kestrel", {"BattleTest", "HideTitle", "Window",
+                                                         std::to_string(demo::kWaterTroop), "0", "0",
+                                                         std::to_string(c.Terrain)});
+    std::optional<uint16_t> top;
+    std::string backdrop;
+    run.OnWait = [&](int64_t wait) {
+      const auto* battle = run.Game ? dynamic_cast<TLcfBattleScene*>(run.Game->SceneOf(ssBattle)) : nullptr;
+      if (top || !battle || !battle->PartyCommandWindow.Active || run.Game->GameDraw->Board.Brightness != 100) return;
+      top = test::BoardPixel(run.Game->GameDraw->Board, 4, 2);
+      backdrop = battle->BackdropName;
+      run.CloseAt(wait + 1);
+    };
+    run.MaxWaits = 2000;
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_TRUE(run.Messages.Shown.empty());
+    EXPECT_EQ(backdrop, c.Backdrop);
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(c.Top.count(*top)) << std::hex << *top;
+  }
+}
+
+// A lost encounter does not end the game: the party wakes in the house below the innkeeper, whole again,
+// and the defeat is counted.
+TEST_F(DemoBattleScenario, ALostEncounterWakesThePartyAtHome) {
+  const TPlayResult play = Play(Plan::LoseEncounter);
+  const TPlayLog& log = play.Log;
+  ASSERT_EQ(log.Reached, Step::Done) << "stopped at " << StepName(log.Reached);
+  EXPECT_TRUE(play.Messages.empty());
+  ASSERT_EQ(log.Battles.size(), 1u);
+  EXPECT_EQ(log.Battles[0].Map, demo::kHouseId);
+  EXPECT_EQ(log.HomeMap, demo::kHouseId);
+  EXPECT_EQ(log.HomeSquare, (Square{demo::kDefeatX, demo::kDefeatY}));
+  EXPECT_EQ(log.HomeDirection, drUp);
+  EXPECT_TRUE(log.WokeUp);
+  EXPECT_TRUE(log.WholeAtHome);
+  EXPECT_EQ(log.Defeats, 1);
+}
+
+// Lost to the guard, the party is not sent home: his defeat case picks it up where it stands, whole,
+// with nothing won; the defeat is counted.
+TEST_F(DemoBattleScenario, LosingToTheGuardRunsHisDefeatCase) {
+  const TPlayResult play = Play(Plan::LoseToGuard);
+  const TPlayLog& log = play.Log;
+  ASSERT_EQ(log.Reached, Step::Done) << "stopped at " << StepName(log.Reached);
+  EXPECT_TRUE(play.Messages.empty());
+  ASSERT_EQ(log.Battles.size(), 1u);
+  EXPECT_EQ(log.Battles[0].Troop, demo::kGuardTroop);
+  EXPECT_EQ(log.HomeMap, kMeadowId);
+  EXPECT_EQ(std::abs(log.HomeSquare.first - demo::kGuardX) + std::abs(log.HomeSquare.second - demo::kGuardY), 1);
+  EXPECT_TRUE(log.WholeAtHome);
+  EXPECT_FALSE(log.GuardBeaten);
+  EXPECT_EQ(log.Escapes, 0);
+  EXPECT_EQ(log.Defeats, 1);
 }
 
 }  // namespace
