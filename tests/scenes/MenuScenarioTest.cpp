@@ -78,6 +78,7 @@ struct TSeen {
   bool BackRowFaceMoved = false;
   std::vector<int32_t> Order;
   int32_t WaitMode = -1;
+  std::vector<bool> WaitRowBefore, WaitRowAfter;
   int32_t MapAfterTeleport = 0, ScrollsLeft = -1;
   Square SquareAfterTeleport{};
   int32_t MapAfterEscape = 0, WrenSpBeforeEscape = 0, WrenSpAfterEscape = 0;
@@ -313,6 +314,19 @@ protected:
     return found;
   }
 
+  // Where the board shows the own ink of text colour c in the rectangle, row by row.
+  static std::vector<bool> Ink(TFormLcfGameMain& game, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               int32_t c) {
+    const std::set<uint16_t> swatch = Swatch(game, c);
+    std::vector<bool> ink;
+    for (int32_t y = top; y < bottom; ++y) {
+      for (int32_t x = left; x < right; ++x) {
+        ink.push_back(swatch.count(test::BoardPixel(game.GameDraw->Board, x, y)) != 0);
+      }
+    }
+    return ink;
+  }
+
   // On the map, the cancel key; then the menu is open.
   static void OpenMenu(std::vector<TStep>& steps, const std::string& name, TSeen& seen) {
     TStep step = Key(name, VK_ESCAPE);
@@ -410,9 +424,15 @@ protected:
       for (int32_t i = 0; i < Bag(game).MemberCount; ++i) seen.Order.push_back(Bag(game).GetMemberId(i));
     }));
     // Wait mode.
-    Keys(steps, "wait mode", {VK_DOWN, VK_RETURN});
+    // Wait mode: the row's word changes (its ink, whatever the cursor's blink does under it).
+    Keys(steps, "wait mode", {VK_DOWN});
     steps.push_back(
-        Look("after the wait mode", [&](TFormLcfGameMain& game) { seen.WaitMode = game.LcfgSystem->Chunk140Flag; }));
+        Look("wait row", [&](TFormLcfGameMain& game) { seen.WaitRowBefore = Ink(game, 0, 104, 88, 120, 0); }));
+    steps.back().Key = VK_RETURN;
+    steps.push_back(Look("after the wait mode", [&](TFormLcfGameMain& game) {
+      seen.WaitMode = game.LcfgSystem->Chunk140Flag;
+      seen.WaitRowAfter = Ink(game, 0, 104, 88, 120, 0);
+    }));
     // The scroll (fifth entry now that the book is gone) to the cave.
     Keys(steps, "scroll", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN, VK_DOWN, VK_RETURN, VK_RIGHT, VK_RETURN});
     steps.push_back(Look("after the teleport", [&](TFormLcfGameMain& game) {
@@ -501,6 +521,9 @@ TEST_F(MenuScenario, TheDemoPartyThroughEveryCommand) {
   EXPECT_TRUE(seen.BackRowFaceMoved);
   EXPECT_EQ(seen.Order, (std::vector<int32_t>{kIvy, kWren, kTam}));
   EXPECT_EQ(seen.WaitMode, 1);
+  EXPECT_NE(std::count(seen.WaitRowBefore.begin(), seen.WaitRowBefore.end(), true), 0);
+  EXPECT_NE(std::count(seen.WaitRowAfter.begin(), seen.WaitRowAfter.end(), true), 0);
+  EXPECT_NE(seen.WaitRowAfter, seen.WaitRowBefore) << "the row shows the other word";
 
   EXPECT_EQ(seen.MapAfterTeleport, 2);
   EXPECT_EQ(seen.SquareAfterTeleport, (Square{22, 15}));

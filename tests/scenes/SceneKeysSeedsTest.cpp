@@ -126,8 +126,12 @@ TEST(SceneKeysSeeds, EachSeedReachesWhatItIsNamedFor) {
     EXPECT_EQ(report.Frames, 600);
     for (const int32_t state : seed.states) EXPECT_TRUE(report.States.count(state)) << "state " << state;
     EXPECT_GE(report.Changes, seed.changes);
-    if (seed.triesOn) EXPECT_GT(report.Previews, 0);
-    if (seed.handsOver) EXPECT_GT(report.Handovers, 0);
+    if (seed.triesOn) {
+      EXPECT_GT(report.Previews, 0);
+    }
+    if (seed.handsOver) {
+      EXPECT_GT(report.Handovers, 0);
+    }
   }
 }
 
