@@ -15,6 +15,7 @@
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Scripter.h"
 #include "gamestate/SaveData.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/LS_Battle.h"
@@ -135,10 +136,11 @@ TAfter After(TFormLcfGameMain& game) {
   return after;
 }
 
-// Back on the field with the event's last line said and closed.
+// Back on the field with the event run to its end.
 std::function<bool(TFormLcfGameMain&)> BackOnField(std::function<bool(TFormLcfGameMain&)> also) {
   return [also](TFormLcfGameMain& game) {
-    return game.LcfgSystem->SceneState == ssField && Bright(game) && !MessageUp(game) && also(game);
+    return game.LcfgSystem->SceneState == ssField && Bright(game) && !MessageUp(game) &&
+           !game.SaveData->LcfgScripter->IsRunning() && also(game);
   };
 }
 
