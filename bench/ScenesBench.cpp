@@ -3,10 +3,12 @@
 // ShopFrame: one frame (Update and Draw) of the buy list on a weapon, with four party members walking
 // or standing grey and each one's equipment icon worked out by trying the weapon on.
 //
-// AutoplayAcrossScenes: the demo game in test play under seeded random keys, headless on the virtual
-// clock; reports the frames per second of the whole program.
+// AutoplayAcrossScenes: the demo game in test play played by the seeded tourist (random keys and trips
+// to the demo's people, the menu, F9 and F12), headless on the virtual clock; reports the frames per
+// second of the whole program and the frames each scene had.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,8 +16,11 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/SaveData.h"
+#include "scenes/GameScenes.h"
 #include "scenes/LS_Shop.h"
 #include "tests/support/KestrelHarness.h"
+#include "tests/support/SceneTourist.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WindowServices.h"
 
 using namespace kestrel;
@@ -86,20 +91,31 @@ BENCHMARK(BM_ShopFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_AutoplayAcrossScenes(benchmark::State& state) {
   constexpr int64_t kFirst = 200, kFrames = 20000;
+  std::array<int64_t, kSceneCount> frames{};
   for (auto _ : state) {
-    test::TKestrelHarness run(std::filesystem::path(KESTREL_DEMO_DIR) / "Kestrel", {"TestPlay", "", "Window"});
+    // A copy of the demo, so that the saves the tourist makes stay out of the build's game folder.
+    test::TempDir dir;
+    std::filesystem::copy(KESTREL_DEMO_DIR, dir / "Game",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    test::TKestrelHarness run(dir / "Game" / "Kestrel", {"TestPlay", "", "Window"});
     run.Window.KeepCrcs = false;
+    test::TSceneTourist tourist(run, 1234);
     WallClock::time_point from, to;
     run.OnWait = [&](int64_t wait) {
       if (wait == kFirst) from = WallClock::now();
       if (wait == kFirst + kFrames) to = WallClock::now();
+      tourist.AtWait(wait);
     };
-    run.Autoplay(1234, 1, kFirst + kFrames, false);
     run.CloseAt(kFirst + kFrames);
     run.Run();
     const double seconds = std::chrono::duration<double>(to - from).count();
     state.SetIterationTime(seconds);
     state.counters["frames_per_second"] = static_cast<double>(kFrames) / seconds;
+    frames = tourist.Frames;
+  }
+  // Where the frames went (the last run).
+  for (int32_t scene = 0; scene < kSceneCount; ++scene) {
+    state.counters[SceneName(scene)] = static_cast<double>(frames[static_cast<size_t>(scene)]);
   }
 }
 BENCHMARK(BM_AutoplayAcrossScenes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 #include "demo/DemoMenu.h"
 #include "demo/DemoBattle.h"
 #include "demo/DemoShops.h"
+#include "demo/DemoEncounters.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -207,6 +208,7 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   WriteVillageContent(game, kMeadowId);
   AddMenuDemo(game, kVillageId);
   AddDemoShops(game, kVillageId, kHouseId, kMeadowId);
+  AddEncounterDemo(game, kMeadowId, kHouseId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();
