@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database/BattleSettingNames.h"
 #include "demo/DemoShops.h"
 #include "demo/DemoVillage.h"
 #include "gamestate/LGD_Party.h"
@@ -54,6 +55,7 @@ struct TAfter {
   int32_t Traded = 0, NotTraded = 0;
   int32_t Feathers = 0, Gold = 0;
   std::string LeaderName;
+  bool ContinuesAfterDefeat = false;
 };
 
 struct TVisit {
@@ -133,6 +135,7 @@ TAfter After(TFormLcfGameMain& game) {
   after.Feathers = game.SaveData->LcfgPartyInfo->ItemCount(demo::kFeather);
   after.Gold = game.SaveData->LcfgPartyInfo->Gold;
   after.LeaderName = game.SaveData->LcfgPlayer->GetHero(1)->GetName();
+  after.ContinuesAfterDefeat = ContinuesAfterDefeat(game.DataBase->LcfBattle);
   return after;
 }
 
@@ -274,7 +277,8 @@ TEST(DemoShops, EachOneSpokenToOpensItsSceneAndTheEventGoesOnAfterIt) {
          EXPECT_EQ(r.Seen.Corner, test::Rgb565(8, 8, 16));
          EXPECT_EQ(r.After.Scene, ssGameOver);
        }},
-      // The shade: no escape, a defeat is not the event's to handle; the party falls to game over.
+      // The shade: no escape, a defeat is not the event's to handle; the party falls to game over
+      // though the demo's lost encounters go on.
       {{"shade", kMeadowId, demo::kShadeX, demo::kShadeY + 1, VK_UP, ssBattle, {},
         [](TFormLcfGameMain& g) { return g.LcfgSystem->SceneState == ssGameOver; }},
        [](const TVisitResult& r) {
@@ -282,6 +286,7 @@ TEST(DemoShops, EachOneSpokenToOpensItsSceneAndTheEventGoesOnAfterIt) {
          EXPECT_FALSE(r.Seen.CanEscape);
          EXPECT_FALSE(r.Seen.CanLose);
          EXPECT_TRUE(r.Seen.ByEvent);
+         EXPECT_TRUE(r.After.ContinuesAfterDefeat);
          EXPECT_EQ(r.After.Scene, ssGameOver);
        }},
   };
