@@ -528,6 +528,9 @@ struct TPlayResult {
   int32_t Gold = -1, Axes = -1, Hats = -1;
   uint8_t Chest = 255;
   int32_t SaveCount = 0;
+  // The save files in the game folder at the end.
+  std::vector<uint8_t> Slot1;
+  bool Slot2 = true;
 };
 
 class AllScenesScenario : public testing::Test {
@@ -558,6 +561,8 @@ protected:
       result.Hats = save.LcfgPartyInfo->ItemCount(demo::kLeatherHat);
       result.Chest = game.LcfgSystem->GetSwitch(kChestSwitch);
       result.SaveCount = game.LcfgSystem->SaveCount;
+      result.Slot1 = test::ReadFileBytes(save.SaveFileName(1));
+      result.Slot2 = fs::exists(save.SaveFileName(2));
       run.CloseAt(wait + 10);
     };
     run.MaxWaits = 12000;
@@ -640,6 +645,9 @@ TEST_F(AllScenesScenario, EveryScenePlayedThroughAndTheSameTwice) {
   EXPECT_EQ(first.Hats, 1);
   EXPECT_EQ(first.Chest, log.ChestBeforeDebug);
   EXPECT_EQ(first.SaveCount, 1);
+  // One file, slot 1, left as the save wrote it.
+  EXPECT_EQ(first.Slot1, log.SavedFile);
+  EXPECT_FALSE(first.Slot2);
 
   const TPlayResult second = Play("second");
   ASSERT_EQ(second.Log.Reached, Step::Done);
