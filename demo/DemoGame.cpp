@@ -207,8 +207,9 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   // A new game starts in the village.
   WriteVillageContent(game, kMeadowId);
   AddMenuDemo(game, kVillageId);
-  AddDemoShops(game, kVillageId, kHouseId, kMeadowId);
   AddEncounterDemo(game, kMeadowId, kHouseId);
+  // Last: it closes the gaps of the switch and variable lists.
+  AddDemoShops(game, kVillageId, kHouseId, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();

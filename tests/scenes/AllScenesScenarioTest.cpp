@@ -34,7 +34,6 @@
 #include "scenes/LS_Title.h"
 #include "tests/support/BoardPixels.h"
 #include "tests/support/KestrelHarness.h"
-#include "tests/support/ScriptText.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -50,8 +49,8 @@ constexpr int32_t kPotion = 1, kAxe = 9, kAxePrice = 300, kHatPrice = 40;
 constexpr int32_t kReadySwitch = 40, kChestSwitch = 1;
 constexpr int32_t kQuartermasterX = 12, kQuartermasterY = 7;
 constexpr int32_t kRoadX = 10, kVillageRoadY = 14, kMeadowRoadY = 14;
-// The battle won: slimes and a bat.
-constexpr int32_t kFirstTroop = 1;
+// The meadow's road, paced until an encounter.
+constexpr int32_t kPaceTop = 9, kPaceBottom = 12;
 
 enum class Step {
   NewGame,
@@ -102,7 +101,9 @@ struct TPlayLog {
   std::vector<int32_t> ShopGoods;
   int32_t GoldAfterSale = -1, GoldAfterPurchase = -1;
   int32_t AxesAfter = -1, HatsAfter = -1, TradedCount = 0;
-  // The battle won.
+  // The battle won: an encounter's troop; presses in other encounters on the way.
+  int32_t EncounterTroop = 0;
+  int64_t EncounterPresses = 0;
   int32_t GoldBeforeBattle = -1, GoldAfterBattle = -1;
   int32_t ExpBeforeBattle = -1, ExpAfterBattle = -1;
   int32_t BattleEndMap = 0;
@@ -145,6 +146,13 @@ public:
 private:
   void Act(TFormLcfGameMain& game) {
     TLcfgSystem& system = *game.LcfgSystem;
+    // An encounter on the way is fought through.
+    if (system.SceneState == ssBattle && log_.Reached != Step::Fight && log_.Reached != Step::Fighting &&
+        log_.Reached != Step::Losing && !ShadeBattle()) {
+      if (Bright()) ++log_.EncounterPresses;
+      Press(VK_RETURN, 6);
+      return;
+    }
     switch (log_.Reached) {
       case Step::NewGame:
         if (TitleOpenAt(0)) {
@@ -237,28 +245,28 @@ private:
         }
         break;
       case Step::Fight:
-        if (OnField() && !Party().IsStepping()) {
-          log_.GoldBeforeBattle = Bag().Gold;
-          log_.ExpBeforeBattle = Hero().Exp;
-          // Heroes the demo made without battle commands fight with attack alone.
-          for (int32_t id = 1; id <= 3; ++id) {
-            TLcfPlayerItem& hero = *game.DataBase->LcfPlayer.Find(id);
-            if (hero.BattleCommands[0] <= 0) hero.BattleCommands = {1, -1, -1, -1, -1, -1, -1};
-          }
-          // The demo's first troop, started by a script of the test's own on the map's interpreter.
-          Save().LcfgScripter->PushFrame(
-              test::ScriptText("StartBattle \"Field\" 0 " + std::to_string(kFirstTroop) + " 1 0 1 0 0 1"), 0);
+        // Up and down the meadow's road until an encounter.
+        if (system.SceneState == ssBattle) {
           Next(Step::Fighting);
+        } else if (OnField() && !Party().IsStepping()) {
+          if (log_.GoldBeforeBattle < 0) {
+            log_.GoldBeforeBattle = Bag().Gold;
+            log_.ExpBeforeBattle = Hero().Exp;
+          }
+          const int32_t y = pacingUp_ ? kPaceTop : kPaceBottom;
+          if (Party().X() == kRoadX && Party().Y() == y) pacingUp_ = !pacingUp_;
+          WalkTo(kRoadX, pacingUp_ ? kPaceTop : kPaceBottom);
         }
         break;
       case Step::Fighting:
-        if (system.SceneState == ssBattle) inBattle_ = true;
-        if (inBattle_ && Idle()) {
+        if (Idle()) {
+          log_.EncounterTroop = encounterTroop_;
           log_.GoldAfterBattle = Bag().Gold;
           log_.ExpAfterBattle = Hero().Exp;
           log_.BattleEndMap = Party().MapId;
           Next(Step::ToVillage);
         } else if (system.SceneState == ssBattle) {
+          encounterTroop_ = Scene<TLcfBattleScene>(ssBattle).TroopId;
           // Fight, then Attack and the first target for every hero, and through the victory lines.
           Press(VK_RETURN, 6);
         }
@@ -314,7 +322,7 @@ private:
         }
         break;
       case Step::ToShade:
-        if (Shown(ssBattle, Scene<TLcfBattleScene>(ssBattle).Started)) {
+        if (Shown(ssBattle, ShadeBattle())) {
           const TLcfBattleScene& battle = Scene<TLcfBattleScene>(ssBattle);
           log_.ShadeTroop = battle.TroopId;
           log_.ShadeCanEscape = battle.CanEscapeFlag;
@@ -408,6 +416,10 @@ private:
     }
   }
 
+  bool ShadeBattle() const {
+    const TLcfBattleScene& battle = Scene<TLcfBattleScene>(ssBattle);
+    return battle.Started && battle.TroopId == demo::kShadeTroop;
+  }
   template <class S>
   S& Scene(uint8_t id) const {
     return *static_cast<S*>(run_.Game->SceneOf(id));
@@ -498,7 +510,8 @@ private:
   int64_t busyUntil_ = 0;
   std::deque<int> keys_;
   bool sold_ = false, bought_ = false;
-  bool inBattle_ = false;
+  bool pacingUp_ = true;
+  int32_t encounterTroop_ = 0;
 };
 
 struct TPlayResult {
@@ -515,6 +528,9 @@ struct TPlayResult {
   int32_t Gold = -1, Axes = -1, Hats = -1;
   uint8_t Chest = 255;
   int32_t SaveCount = 0;
+  // The save files in the game folder at the end.
+  std::vector<uint8_t> Slot1;
+  bool Slot2 = true;
 };
 
 class AllScenesScenario : public testing::Test {
@@ -545,6 +561,8 @@ protected:
       result.Hats = save.LcfgPartyInfo->ItemCount(demo::kLeatherHat);
       result.Chest = game.LcfgSystem->GetSwitch(kChestSwitch);
       result.SaveCount = game.LcfgSystem->SaveCount;
+      result.Slot1 = test::ReadFileBytes(save.SaveFileName(1));
+      result.Slot2 = fs::exists(save.SaveFileName(2));
       run.CloseAt(wait + 10);
     };
     run.MaxWaits = 12000;
@@ -594,7 +612,9 @@ TEST_F(AllScenesScenario, EveryScenePlayedThroughAndTheSameTwice) {
   EXPECT_EQ(log.AxesAfter, 0);
   EXPECT_EQ(log.HatsAfter, 1);
   EXPECT_EQ(log.TradedCount, 1);
-  // The battle won on the meadow: gold and experience gained.
+  // The battle won on the meadow: one of the encounter troops; gold and experience gained.
+  EXPECT_NE(log.EncounterTroop, 0);
+  EXPECT_NE(log.EncounterTroop, demo::kShadeTroop);
   EXPECT_EQ(log.BattleEndMap, kMeadowId);
   EXPECT_GT(log.GoldAfterBattle, log.GoldBeforeBattle);
   EXPECT_GT(log.ExpAfterBattle, log.ExpBeforeBattle);
@@ -625,6 +645,9 @@ TEST_F(AllScenesScenario, EveryScenePlayedThroughAndTheSameTwice) {
   EXPECT_EQ(first.Hats, 1);
   EXPECT_EQ(first.Chest, log.ChestBeforeDebug);
   EXPECT_EQ(first.SaveCount, 1);
+  // One file, slot 1, left as the save wrote it.
+  EXPECT_EQ(first.Slot1, log.SavedFile);
+  EXPECT_FALSE(first.Slot2);
 
   const TPlayResult second = Play("second");
   ASSERT_EQ(second.Log.Reached, Step::Done);

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "database/BattleSettingNames.h"
 #include "demo/DemoShops.h"
 #include "demo/DemoVillage.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_Scripter.h"
 #include "gamestate/SaveData.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/LS_Battle.h"
@@ -53,6 +55,7 @@ struct TAfter {
   int32_t Traded = 0, NotTraded = 0;
   int32_t Feathers = 0, Gold = 0;
   std::string LeaderName;
+  bool ContinuesAfterDefeat = false;
 };
 
 struct TVisit {
@@ -132,13 +135,15 @@ TAfter After(TFormLcfGameMain& game) {
   after.Feathers = game.SaveData->LcfgPartyInfo->ItemCount(demo::kFeather);
   after.Gold = game.SaveData->LcfgPartyInfo->Gold;
   after.LeaderName = game.SaveData->LcfgPlayer->GetHero(1)->GetName();
+  after.ContinuesAfterDefeat = ContinuesAfterDefeat(game.DataBase->LcfBattle);
   return after;
 }
 
-// Back on the field with the event's last line said and closed.
+// Back on the field with the event run to its end.
 std::function<bool(TFormLcfGameMain&)> BackOnField(std::function<bool(TFormLcfGameMain&)> also) {
   return [also](TFormLcfGameMain& game) {
-    return game.LcfgSystem->SceneState == ssField && Bright(game) && !MessageUp(game) && also(game);
+    return game.LcfgSystem->SceneState == ssField && Bright(game) && !MessageUp(game) &&
+           !game.SaveData->LcfgScripter->IsRunning() && also(game);
   };
 }
 
@@ -272,7 +277,8 @@ TEST(DemoShops, EachOneSpokenToOpensItsSceneAndTheEventGoesOnAfterIt) {
          EXPECT_EQ(r.Seen.Corner, test::Rgb565(8, 8, 16));
          EXPECT_EQ(r.After.Scene, ssGameOver);
        }},
-      // The shade: no escape, a defeat is not the event's to handle; the party falls to game over.
+      // The shade: no escape, a defeat is not the event's to handle; the party falls to game over
+      // though the demo's lost encounters go on.
       {{"shade", kMeadowId, demo::kShadeX, demo::kShadeY + 1, VK_UP, ssBattle, {},
         [](TFormLcfGameMain& g) { return g.LcfgSystem->SceneState == ssGameOver; }},
        [](const TVisitResult& r) {
@@ -280,6 +286,7 @@ TEST(DemoShops, EachOneSpokenToOpensItsSceneAndTheEventGoesOnAfterIt) {
          EXPECT_FALSE(r.Seen.CanEscape);
          EXPECT_FALSE(r.Seen.CanLose);
          EXPECT_TRUE(r.Seen.ByEvent);
+         EXPECT_TRUE(r.After.ContinuesAfterDefeat);
          EXPECT_EQ(r.After.Scene, ssGameOver);
        }},
   };

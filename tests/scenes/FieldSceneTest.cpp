@@ -25,6 +25,7 @@
 #include "scenes/GameMessageWindow.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Field.h"
+#include "scenes/LS_Name.h"
 #include "tests/support/BoardPixels.h"
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/KestrelHarness.h"
@@ -842,6 +843,16 @@ TEST_F(FieldSceneTest, TheFrameBeforeTheBoxIsGoneIsDrawnEvenUnderLag) {
   EXPECT_EQ(switch5, 1);
 }
 
+// The key that leads out of a scene the map opened: cancel from a shop or the save scene, the way to the
+// name entry's finish cell and decision there, decision on the game-over screen.
+int LeavingKey(TFormLcfGameMain& game, uint8_t scene) {
+  if (scene == ssName) {
+    const TLcfNameInputWindow& input = static_cast<TLcfNameScene*>(game.SceneOf(ssName))->NameInput;
+    return input.Row != 8 ? VK_DOWN : input.Column != 8 ? VK_LEFT : VK_RETURN;
+  }
+  return scene == ssGameOver ? VK_RETURN : VK_ESCAPE;
+}
+
 TEST(FieldSoakTest, TheDemoMeadowUnderSeededKeysKeepsThePartyOnTheMap) {
   test::TempDir dir;
   fs::copy(KESTREL_DEMO_DIR, dir / "Game", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -859,13 +870,20 @@ TEST(FieldSoakTest, TheDemoMeadowUnderSeededKeysKeepsThePartyOnTheMap) {
   int64_t nextKey = 30;
   int64_t fieldWaits = 0;
   int64_t battleWaits = 0;
+  int64_t otherWaits = 0;
   std::set<int32_t> squares;
   run.OnWait = [&](int64_t wait) {
     if (!run.Game || !run.Game->SaveData) return;
     TLcfgSaveData& save = *run.Game->SaveData;
     const uint8_t scene = save.LcfgSystem->SceneState;
-    ASSERT_TRUE(scene == ssField || scene == ssTitle || scene == ssBattle) << int{scene};
+    ASSERT_TRUE(scene == ssField || scene == ssTitle || scene == ssBattle || scene == ssShop || scene == ssName ||
+                scene == ssSaveFile || scene == ssGameOver)
+        << int{scene};
     if (scene == ssBattle && ++battleWaits % 8 == 0) run.Press(wait + 1, VK_RETURN);
+    // The road leads on to the village and its people: the scenes they open are left again.
+    if (scene != ssField && scene != ssBattle && scene != ssTitle && ++otherWaits % 8 == 0) {
+      run.Press(wait + 1, LeavingKey(*run.Game, scene));
+    }
     if (scene != ssField) return;
     if (wait >= nextKey) {
       const int64_t held = 1 + random.Random(24);
