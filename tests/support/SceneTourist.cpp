@@ -188,8 +188,8 @@ void TSceneTourist::InScene(int32_t scene) {
       Press(random_.Random(2) == 0 ? kCancel : VK_ESCAPE, 1 + random_.Random(3), 10);
     }
   } else {
-    // Battles and names end sooner with decision pressed more often.
-    RandomKey(scene == ssBattle || scene == ssName);
+    // Battles and names end sooner, and shops trade more, with decision pressed more often.
+    RandomKey(scene == ssBattle || scene == ssName || scene == ssShop);
   }
 }
 
