@@ -53,8 +53,8 @@ TWorn Worn(const TLcfgSaveData& save) {
 }
 
 // Why the frame is out of range; empty when it is not. worn/lastScene: the heroes' equipment and the
-// scene of the wait before.
-std::string CheckFrame(TFormLcfGameMain& game, TWorn& worn, int32_t& lastScene) {
+// scene of the wait before; previews counts the frames of the equipment list.
+std::string CheckFrame(TFormLcfGameMain& game, TWorn& worn, int32_t& lastScene, int64_t& previews) {
   const int32_t scene = game.LcfgSystem->SceneState;
   if (scene < 0 || scene >= kSceneCount) return "scene " + std::to_string(scene);
   const TLcfgSaveData& save = *game.SaveData;
@@ -78,6 +78,7 @@ std::string CheckFrame(TFormLcfGameMain& game, TWorn& worn, int32_t& lastScene) 
   bool equipScreen = false;
   if (auto* menu = dynamic_cast<TLcfMenuScene*>(game.SceneOf(ssMenu)); menu && scene == ssMenu) {
     equipScreen = menu->SubState == TLcfMenuScene::msEquipment;
+    previews += menu->EquipWindow.Previewing() ? 1 : 0;
     if (menu->EquipWindow.Previewing() && menu->EquipWindow.Hero().Equipment != menu->EquipWindow.SavedEquipment) {
       return "hero " + std::to_string(menu->EquipWindow.HeroId) + " wears the item under the cursor";
     }
@@ -102,7 +103,7 @@ public:
     run_.OnWait = [this](int64_t wait) {
       TFormLcfGameMain* game = run_.Game;
       if (!game || !game->LcfgSystem || !game->SaveData) return;
-      const std::string fault = CheckFrame(*game, worn_, lastScene_);
+      const std::string fault = CheckFrame(*game, worn_, lastScene_, Previews);
       if (!fault.empty() && Faults++ == 0) FirstFault = "wait " + std::to_string(wait) + ": " + fault;
       tourist_.AtWait(wait);
       // Nothing here reads the sound log; kept short, memory stays flat over a long run.
@@ -115,6 +116,7 @@ public:
 
   int64_t Faults = 0;
   std::string FirstFault;
+  int64_t Previews = 0;
 
 private:
   static fs::path Copy(const test::TempDir& dir) {
@@ -142,7 +144,8 @@ TEST(AllScenesSoak, TheTouristKeepsEveryFrameValidAndSeesEveryScene) {
   EXPECT_EQ(soak.Faults, 0) << soak.FirstFault;
   EXPECT_TRUE(run.Messages.Shown.empty()) << run.Messages.Shown.front().Text;
   const test::TSceneTourist& tourist = soak.Tourist();
-  std::printf("%s", tourist.Report().c_str());
+  std::printf("%s%lld frames of the equipment list\n", tourist.Report().c_str(), static_cast<long long>(soak.Previews));
+  EXPECT_GT(soak.Previews, 0) << "the equipment list never came up";
   // The ways into the scenes are looked for on the maps the party saw: the meadow, village and house.
   for (const int32_t map : {1, 3, 4}) EXPECT_TRUE(tourist.MapsSeen().count(map)) << "never on map " << map;
   for (const int32_t scene : tourist.Reachable) {

@@ -13,6 +13,7 @@
 #include "gamestate/SaveData.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameScenes.h"
+#include "scenes/LS_Menu.h"
 #include "scenes/LS_Title.h"
 
 namespace kestrel::test {
@@ -40,6 +41,8 @@ constexpr int64_t kGoalWaits = 2400;
 constexpr int64_t kTalkWaits = 400;
 // Presses of a goal's key before it is given up.
 constexpr int32_t kKeyTries = 5;
+// How long the menu is steered toward a command.
+constexpr int64_t kMenuAimWaits = 300;
 // How long the meadow is walked about.
 constexpr int64_t kWanderWaits = 1500;
 // Waits in a scene (other than the field and the title) before cancel is pressed to leave it, and
@@ -77,13 +80,15 @@ const std::vector<TTouristSight>& TSceneTourist::Sights() {
 
 TSceneTourist::TSceneTourist(TKestrelHarness& run, uint32_t seed) : run_(run), random_(seed) {
   Reachable = {ssField, ssMenu, ssTitle};
-  // Each sight once and the walk about the meadow twice a round; the menu, F9 and F12 once.
-  for (size_t i = 0; i < Sights().size(); ++i) tour_.push_back({gkTalk, i, 0});
-  tour_.push_back({gkWander, 0, 0});
-  tour_.push_back({gkWander, 0, 0});
-  tour_.push_back({gkKey, 0, kCancel});
-  tour_.push_back({gkKey, 0, VK_F9});
-  tour_.push_back({gkKey, 0, VK_F12});
+  // Each sight once and the walk about the meadow twice a round; F9 and F12 once.
+  for (size_t i = 0; i < Sights().size(); ++i) tour_.push_back({gkTalk, i, 0, 0});
+  tour_.push_back({gkWander, 0, 0, 0});
+  tour_.push_back({gkWander, 0, 0, 0});
+  // The menu twice: once to the equipment list, once to the save command.
+  tour_.push_back({gkKey, 0, kCancel, mcEquipment});
+  tour_.push_back({gkKey, 0, kCancel, mcSave});
+  tour_.push_back({gkKey, 0, VK_F9, 0});
+  tour_.push_back({gkKey, 0, VK_F12, 0});
   Shuffle();
 }
 
@@ -145,6 +150,7 @@ void TSceneTourist::NoteMap() {
 
 void TSceneTourist::Title() {
   EndGoal();
+  menuAim_ = 0;
   auto* title = dynamic_cast<TLcfTitleScene*>(run_.Game->SceneOf(ssTitle));
   if (!title) return;
   // New game twice as often as continue; never shutdown.
@@ -171,8 +177,36 @@ void TSceneTourist::RandomKey(bool decisive) {
   randomUntil_ = std::max(randomUntil_, wait_ + held + 1);
 }
 
+bool TSceneTourist::AimInMenu() {
+  auto* menu = dynamic_cast<TLcfMenuScene*>(run_.Game->SceneOf(ssMenu));
+  if (!menu || menuAim_ == 0 || wait_ > menuAimUntil_) return false;
+  if (menu->SubState == TLcfMenuScene::msMain && menu->CommandWindow.Active) {
+    int32_t row = -1;
+    for (int32_t r = 0; r < menu->CommandWindow.CommandCount() && row < 0; ++r) {
+      if (menu->CommandWindow.CodeAt(r) == menuAim_) row = r;
+    }
+    const int32_t index = menu->CommandWindow.Index;
+    if (row < 0) {
+      menuAim_ = 0;
+      return false;
+    }
+    Press(index < row ? VK_DOWN : index > row ? VK_UP : kDecision, 1, 4);
+    return true;
+  }
+  // The hero to equip, then the first slot's list.
+  if (menu->SubState == TLcfMenuScene::msMain ||
+      (menu->SubState == TLcfMenuScene::msEquipment && !menu->EquipWindow.Previewing())) {
+    Press(kDecision, 1, 6);
+    return true;
+  }
+  menuAim_ = 0;
+  return false;
+}
+
 void TSceneTourist::InScene(int32_t scene) {
   EndGoal();
+  if (scene != ssMenu) menuAim_ = 0;
+  if (scene == ssMenu && AimInMenu()) return;
   const int64_t stay = wait_ - sceneSince_;
   const int64_t patience = scene == ssBattle ? kBattlePatience : kPatience;
   if (scene == ssBattle && run_.Game->IsTestPlay && random_.Random(kBattleDebugOdds) == 0) {
@@ -212,12 +246,15 @@ void TSceneTourist::PickGoal() {
   sight_ = next.Sight;
   key_ = next.Key;
   tries_ = 0;
+  menuAim_ = next.MenuCode;
+  menuAimUntil_ = wait_ + kMenuAimWaits;
   wanderX_ = wanderY_ = -1;
   ++Taken[goal_ == gkTalk     ? Sights()[sight_].Name
           : goal_ == gkWander ? "wander the meadow"
           : key_ == VK_F9     ? "debug (F9)"
           : key_ == VK_F12    ? "title (F12)"
-                              : "menu (cancel)"];
+          : menuAim_ == mcSave ? "menu, save"
+                              : "menu, equipment"];
   goalUntil_ = wait_ + (goal_ == gkWander ? kWanderWaits : kGoalWaits);
   talkedUntil_ = 0;
   stillSince_ = wait_;

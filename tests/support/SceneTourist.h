@@ -1,8 +1,8 @@
 #pragma once
 // A seeded player for the headless harness that goes sightseeing through the demo game. In the field
 // it mostly presses random keys, and now and then takes a goal: walk to someone (across maps, through
-// their doors) and press the action key in front of them, wander the meadow, open the menu, press F9
-// for the debug scene or F12 for the title. In the other scenes it presses random keys and leaves by
+// their doors) and press the action key in front of them, wander the meadow, open the menu and steer
+// it to the equipment list or the save command, press F9 for the debug scene or F12 for the title. In the other scenes it presses random keys and leaves by
 // cancel, then F12, when a scene holds it too long; on the title it never picks shutdown. Everything
 // follows from the seed and the game's own state, so a run repeats frame for frame.
 //
@@ -61,12 +61,17 @@ private:
     TGoalKind Kind;
     size_t Sight;
     int Key;
+    // The menu command it steers to, once the key opened the menu (0: none).
+    int32_t MenuCode;
   };
 
   void NoteMap();
   void Title();
   void Field();
   void InScene(int32_t scene);
+  // Steers the menu toward its aim's command (for the equipment, on to the first slot's list);
+  // false once there or when the aim is gone.
+  bool AimInMenu();
   // decisive: decision for half of the keys.
   void RandomKey(bool decisive);
   void PickGoal();
@@ -94,6 +99,8 @@ private:
   size_t sight_ = 0;
   int key_ = 0;
   int32_t tries_ = 0;
+  int32_t menuAim_ = 0;
+  int64_t menuAimUntil_ = 0;
   int64_t goalUntil_ = 0;
   // After the action key: keep pressing decision through the messages until then.
   int64_t talkedUntil_ = 0;
