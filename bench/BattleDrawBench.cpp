@@ -65,7 +65,7 @@ struct TDrawBattle {
     db.LcfBattle.Field20 = 0;
     for (int32_t i = 0; i < db.LcfMonster.Count(); ++i) db.LcfMonster.Items(i)->Graphic = "Blob";
     TLcfGroundItem& terrain = *db.LcfGround.AddNext();
-    terrain.Field5 = 1;
+    terrain.Field17 = 1;  // a frame backdrop
     terrain.Field21 = "Sky";
     terrain.Field30 = 1;
     terrain.Field31 = "Cloud";

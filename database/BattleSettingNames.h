@@ -40,8 +40,8 @@ inline int32_t ConditionRate(const TLcfItemItem& item) { return item.Field67; }
 // A skill item names its skill in the battle message box itself (chunk 51).
 inline bool ShowsSkillMessage(const TLcfItemItem& item) { return item.Field51 != 0; }
 
-// Terrain: backdrop mode (chunk 5: 1 frames); the first frame (21-25: picture, horizontal and
-// vertical scroll, their speeds); a second frame (30) likewise (31-35).
+// Terrain: backdrop mode (chunk 17: 1 frames; chunk 5 is the boat's passage); the first frame (21-25:
+// picture, horizontal and vertical scroll, their speeds); a second frame (30) likewise (31-35).
 struct TBackdropFrame {
   std::string Picture;
   bool ScrollX = false;
@@ -49,7 +49,7 @@ struct TBackdropFrame {
   int32_t SpeedX = 0;
   int32_t SpeedY = 0;
 };
-inline bool HasFrameBackdrop(const TLcfGroundItem& terrain) { return terrain.Field5 == 1; }
+inline bool HasFrameBackdrop(const TLcfGroundItem& terrain) { return terrain.Field17 == 1; }
 inline bool HasSecondFrame(const TLcfGroundItem& terrain) { return terrain.Field30 != 0; }
 inline TBackdropFrame FirstFrame(const TLcfGroundItem& t) {
   return {t.Field21, t.Field22 != 0, t.Field23 != 0, t.Field24, t.Field25};

@@ -5,6 +5,8 @@
 #include "demo/DemoVillage.h"
 #include "demo/DemoMenu.h"
 #include "demo/DemoBattle.h"
+#include "demo/DemoShops.h"
+#include "demo/DemoEncounters.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -205,6 +207,8 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   // A new game starts in the village.
   WriteVillageContent(game, kMeadowId);
   AddMenuDemo(game, kVillageId);
+  AddDemoShops(game, kVillageId, kHouseId, kMeadowId);
+  AddEncounterDemo(game, kMeadowId, kHouseId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
   game.Write();

@@ -233,7 +233,9 @@ bool TLcfBattleMonsterWindow::HasShownConditions() const {
 // ---- message box
 
 void TLcfBattleMessageWindow::Reset() {
-  Setup(0, 0, 320, 32, false);
+  // Tall enough for its four lines (16 apart from y 8) and the frame below them: a 32-high box would
+  // cut off every line but the first.
+  Setup(0, 0, 320, 8 + 16 * static_cast<int32_t>(Lines.size()) + 8, false);
   for (std::string& line : Lines) line.clear();
   Refresh();
 }

@@ -213,9 +213,11 @@ void TLcfEquipWindow::UpdateSlots() {
     system.PlaySound(system.GetCancelSound());
     Hide();
   } else if ((Pressed(ibLeft) || Pressed(ibRight)) && save_.LcfgPartyInfo->MemberCount >= 2) {
+    // The fade runs frames that latch the input anew: the key is read before it.
+    const int32_t step = Pressed(ibRight) ? 1 : -1;
     system.PlaySound(system.GetCursorSound());
     scene_.FadeOut(kFadeStep);
-    HeroId = NextMemberId(save_, HeroId, Pressed(ibRight) ? 1 : -1);
+    HeroId = NextMemberId(save_, HeroId, step);
     RefreshAll();
     scene_.FadeIn(kFadeStep);
   }

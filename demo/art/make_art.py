@@ -396,6 +396,238 @@ def battle_pictures(game):
         save_picture(picture, os.path.join(game, 'Monster'), name)
 
 
+# ---- The last content: the altar and the shade on the field, the shade in battle, the game-over screen
+
+LAST_GLYPHS = {
+    'G': ['.###.', '#...#', '#....', '#.###', '#...#', '#...#', '.###.'],
+    'A': ['.###.', '#...#', '#...#', '#####', '#...#', '#...#', '#...#'],
+    'V': ['#...#', '#...#', '#...#', '#...#', '#...#', '.#.#.', '..#..'],
+}
+
+
+def last_pictures(game):
+    """CharSet 'Shrine' (an altar, a shade), Monster 'Shade' and GameOver 'GameOver'."""
+    for char, rows in LAST_GLYPHS.items():
+        GLYPHS.setdefault(char, rows)
+    colours = [(0, 0, 0), (40, 32, 32), (168, 168, 176), (112, 112, 128), (232, 200, 64), (48, 40, 72),
+               (96, 72, 144), (255, 96, 96)]
+    shrine = new_picture(288, 256, colours)
+    draw = ImageDraw.Draw(shrine)
+    for thing, direction, step, x, y in sprite_frames(2):
+        if thing == 0:
+            # A stone altar with a flame that flickers with the frame.
+            draw.rectangle([x + 3, y + 18, x + 20, y + 30], fill=2, outline=1)
+            draw.rectangle([x + 1, y + 15, x + 22, y + 18], fill=3, outline=1)
+            draw.polygon([(x + 12, y + 4 + step), (x + 15, y + 13), (x + 9, y + 13)], fill=4)
+        else:
+            # A hooded shade whose hem waves; its eyes look the way it faces.
+            hem = (0, 2, -2)[step]
+            draw.polygon([(x + 12, y + 2), (x + 20, y + 12), (x + 22 + hem, y + 31), (x + 2 + hem, y + 31),
+                          (x + 4, y + 12)], fill=5, outline=6)
+            if direction != 0:
+                dx = (0, 2, 0, -2)[direction]
+                draw.rectangle([x + 8 + dx, y + 10, x + 9 + dx, y + 11], fill=7)
+                draw.rectangle([x + 14 + dx, y + 10, x + 15 + dx, y + 11], fill=7)
+    save_picture(shrine, os.path.join(game, 'CharSet'), 'Shrine')
+
+    monster = new_picture(64, 80, [(0, 0, 0), (48, 40, 72), (96, 72, 144), (255, 96, 96)])
+    draw = ImageDraw.Draw(monster)
+    draw.polygon([(32, 0), (52, 20), (60, 79), (44, 70), (32, 79), (20, 70), (4, 79), (12, 20)], fill=1, outline=2)
+    draw.rectangle([22, 22, 26, 25], fill=3)
+    draw.rectangle([38, 22, 42, 25], fill=3)
+    save_picture(monster, os.path.join(game, 'Monster'), 'Shade')
+
+    colours = [(0, 0, 0)] + shades((8, 8, 16), (64, 24, 40), 16) + [(232, 216, 200), (96, 24, 32)]
+    over = new_picture(320, 240, colours)
+    draw = ImageDraw.Draw(over)
+    for y in range(240):
+        draw.line([0, y, 319, y], fill=1 + min(y * 16 // 240, 15))
+    text(draw, 53 + 3, 90 + 3, 'GAME OVER', 18, 4, 5)
+    text(draw, 53, 90, 'GAME OVER', 17, 4, 5)
+    save_picture(over, os.path.join(game, 'GameOver'), 'GameOver')
+# ---- Encounters: terrain backdrops, the meadow's monsters, the guard, the rage animation, the battle
+# music and sounds
+
+def sky_and_ground(colours_sky, colours_ground, extra=(), width=320, height=160, horizon=80):
+    """A sky and a ground gradient; the extra colours follow the ground's in the palette."""
+    picture = new_picture(width, height, [(0, 0, 0)] + colours_sky + colours_ground + list(extra))
+    draw = ImageDraw.Draw(picture)
+    sky, ground = len(colours_sky), len(colours_ground)
+    for y in range(horizon):
+        draw.line([0, y, width - 1, y], fill=1 + y * sky // horizon)
+    for y in range(horizon, height):
+        draw.line([0, y, width - 1, y], fill=1 + sky + (y - horizon) * ground // (height - horizon))
+    return picture, draw, 1 + sky
+
+
+def encounter_backdrops(game):
+    """'Meadow' (land) and 'Shore' (shallow water): 320 x 160 pictures; 'Waves' (deep water): a 320 x 240
+    frame picture that scrolls."""
+    meadow, draw, grass = sky_and_ground(shades((120, 168, 232), (208, 228, 248), 10),
+                                         shades((96, 168, 72), (48, 104, 40), 8), [(216, 72, 96), (248, 216, 64)])
+    for k in range(7):
+        x = 8 + 48 * k
+        draw.ellipse([x, 62 - 5 * (k % 3), x + 44, 86], fill=grass + 1 + k % 2)
+    for k in range(40):
+        x, y = (k * 71) % 316, 92 + (k * 37) % 64
+        draw.rectangle([x, y, x + 1, y + 1], fill=grass + 8 + k % 2)
+    save_picture(meadow, os.path.join(game, 'Backdrop'), 'Meadow')
+
+    shore, draw, sea = sky_and_ground(shades((136, 184, 240), (224, 236, 252), 10),
+                                      shades((56, 120, 200), (96, 168, 224), 4) + shades((232, 208, 152), (200, 168, 112), 4),
+                                      horizon=72)
+    for y in range(72, 112):
+        draw.line([0, y, 319, y], fill=sea + (y - 72) * 4 // 40)
+    for y in range(112, 160):
+        draw.line([0, y, 319, y], fill=sea + 4 + (y - 112) * 4 // 48)
+    for k in range(10):
+        x = 16 + 32 * k
+        draw.arc([x, 84 + 6 * (k % 3), x + 20, 92 + 6 * (k % 3)], 200, 340, fill=sea + 3)
+    save_picture(shore, os.path.join(game, 'Backdrop'), 'Shore')
+
+    colours = [(0, 0, 0)] + shades((16, 40, 112), (72, 136, 216), 8)
+    waves = new_picture(320, 240, colours)
+    for y in range(240):
+        for x in range(320):
+            crest = math.sin(x / 16.0 + (y // 20) * 1.7) * 4
+            waves.putpixel((x, y), 1 + int((y % 20 + crest + 4) * 8 // 28) % 8)
+    save_picture(waves, os.path.join(game, 'Frame'), 'Waves')
+
+
+def encounter_monsters(game):
+    """The meadow's monsters and the guard with his hound, on transparent index 0."""
+    def wolf(d):
+        d.polygon([(4, 30), (14, 18), (34, 18), (40, 8), (46, 16), (42, 26), (40, 40), (34, 40), (32, 30),
+                   (16, 30), (14, 40), (8, 40)], fill=1, outline=2)
+
+    def hornet(d):
+        d.ellipse([8, 4, 30, 20], fill=3, outline=2)
+        d.ellipse([10, 18, 40, 38], fill=1, outline=2)
+        for y in (24, 30):
+            d.line([14, y, 38, y], fill=2, width=2)
+        d.polygon([(40, 28), (47, 30), (40, 33)], fill=2)
+
+    def eel(d):
+        d.arc([0, 8, 28, 40], 200, 360, fill=1, width=8)
+        d.arc([20, 8, 47, 40], 20, 180, fill=1, width=8)
+        d.ellipse([36, 4, 47, 16], fill=1, outline=2)
+
+    def crab(d):
+        d.ellipse([8, 20, 40, 42], fill=1, outline=2)
+        for x in (2, 34):
+            d.ellipse([x, 6, x + 12, 18], fill=1, outline=2)
+        for x in (10, 16, 30, 36):
+            d.line([x, 38, x - 4 + (x > 24) * 8, 47], fill=2, width=2)
+
+    def hound(d):
+        d.polygon([(2, 26), (10, 14), (30, 16), (38, 4), (47, 12), (42, 22), (40, 42), (34, 42), (32, 30),
+                   (14, 30), (12, 42), (6, 42)], fill=1, outline=2)
+        d.rectangle([36, 20, 44, 22], fill=3)
+
+    def guard(d):
+        d.rectangle([14, 24, 34, 58], fill=1, outline=2)
+        d.ellipse([16, 4, 32, 22], fill=3, outline=2)
+        d.rectangle([14, 2, 34, 8], fill=2)
+        d.line([40, 6, 40, 62], fill=2, width=3)
+        d.polygon([(36, 6), (40, 0), (44, 6)], fill=3)
+        d.rectangle([6, 28, 14, 46], fill=2)
+
+    monsters = {
+        'Wolf': (48, ((136, 136, 152), (56, 56, 72), (255, 255, 255)), wolf, (36, 20)),
+        'Hornet': (48, ((232, 192, 48), (64, 48, 24), (208, 232, 255)), hornet, (16, 10)),
+        'Eel': (48, ((64, 160, 120), (24, 72, 56), (255, 255, 255)), eel, (40, 8)),
+        'Crab': (48, ((224, 88, 64), (112, 32, 24), (255, 255, 255)), crab, (16, 26)),
+        'Hound': (48, ((160, 112, 72), (72, 48, 24), (255, 255, 255)), hound, (40, 8)),
+        'Guard': (64, ((72, 96, 168), (32, 32, 48), (232, 200, 168)), guard, (20, 10)),
+    }
+    for name, (size, (body, edge, light), shape, eye) in monsters.items():
+        picture = new_picture(48, size, [(0, 0, 0), body, edge, light, (16, 16, 16)])
+        draw = ImageDraw.Draw(picture)
+        shape(draw)
+        draw.rectangle([eye[0], eye[1], eye[0] + 2, eye[1] + 2], fill=4)
+        save_picture(picture, os.path.join(game, 'Monster'), name)
+
+
+def rage_animation(game):
+    """'Rage': five 96 x 96 cells of a flame burst, growing."""
+    colours = [(0, 0, 0)] + shades((255, 248, 176), (200, 40, 16), 6)
+    picture = new_picture(480, 96, colours)
+    draw = ImageDraw.Draw(picture)
+    for cell in range(5):
+        cx, cy = 96 * cell + 48, 56
+        for ring in range(6):
+            r = (8 + 7 * cell) * (6 - ring) // 6
+            points = []
+            for k in range(12):
+                angle = k * math.pi / 6 + cell * 0.3
+                reach = r * (1.0 if k % 2 == 0 else 0.6)
+                points.append((cx + reach * math.cos(angle), cy - abs(reach * math.sin(angle)) * 1.4))
+            draw.polygon(points, fill=6 - ring)
+    save_picture(picture, os.path.join(game, 'Battle'), 'Rage')
+
+
+def tune_midi(melody, bass, tempo, lead, low, eighth=240):
+    """A two-voice standard MIDI file, format 0: melody notes (0 a rest) and one bass note per two."""
+    events = bytearray()
+    events += b'\x00\xFF\x51\x03' + tempo.to_bytes(3, 'big')
+    events += bytes([0, 0xC0, lead, 0, 0xC1, low])
+    pending = 0
+    for n, note in enumerate(melody):
+        if n % 2 == 0 and n // 2 < len(bass):
+            events += varlen(pending) + bytes([0x91, bass[n // 2], 72])
+            pending = 0
+        if note:
+            events += varlen(pending) + bytes([0x90, note, 100])
+            events += varlen(eighth - 10) + bytes([0x80, note, 0])
+            pending = 10
+        else:
+            pending += eighth
+        if n % 2 == 1 and n // 2 < len(bass):
+            events += varlen(pending) + bytes([0x81, bass[n // 2], 0])
+            pending = 0
+    events += varlen(pending) + b'\xFF\x2F\x00'
+    return b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + struct.pack('>I', len(events)) + bytes(events)
+
+
+def encounter_sounds_and_music(game):
+    music = os.path.join(game, 'Music')
+    os.makedirs(music, exist_ok=True)
+    tunes = {
+        'Meadow': ([67, 69, 71, 74, 72, 71, 69, 67, 69, 71, 72, 71, 69, 67, 64, 0,
+                    67, 69, 71, 74, 76, 74, 72, 71, 69, 67, 69, 71, 67, 0, 67, 0],
+                   [43, 43, 48, 48, 45, 45, 50, 50, 43, 43, 48, 48, 45, 50, 43, 43], 500000, 73, 32),
+        'Battle': ([64, 64, 67, 64, 70, 69, 67, 64, 62, 62, 65, 62, 69, 67, 65, 62,
+                    64, 67, 71, 72, 71, 67, 64, 0, 76, 74, 72, 71, 69, 68, 69, 0],
+                   [40, 40, 40, 40, 38, 38, 38, 38, 40, 40, 40, 40, 45, 44, 45, 45], 330000, 30, 33),
+        'Victory': ([72, 72, 72, 72, 68, 0, 70, 0, 72, 0, 70, 72, 0, 0, 0, 0],
+                    [48, 48, 44, 46, 48, 48, 48, 48], 400000, 56, 32),
+        'Inn': ([72, 76, 79, 84, 79, 76, 72, 0], [48, 48, 53, 48], 600000, 10, 32),
+    }
+    for name, (melody, bass, tempo, lead, low) in tunes.items():
+        with open(os.path.join(music, name + '.mid'), 'wb') as out:
+            out.write(tune_midi(melody, bass, tempo, lead, low))
+    sound = os.path.join(game, 'Sound')
+    effects = {
+        'Encounter': ([(440, 0.05), (660, 0.05), (880, 0.05), (1320, 0.12)], True),
+        'Escape': ([(1200, 0.04), (900, 0.04), (600, 0.04), (400, 0.06)], False),
+        'Swing': ([(320, 0.03), (260, 0.05)], True),
+        'Hit': ([(180, 0.06), (120, 0.08)], True),
+        'Hurt': ([(240, 0.05), (150, 0.1)], True),
+        'Miss': ([(1600, 0.03), (1900, 0.03)], False),
+        'Vanish': ([(880, 0.05), (660, 0.05), (440, 0.05), (330, 0.1)], False),
+        'Rage': ([(110, 0.1), (90, 0.15), (70, 0.2)], True),
+    }
+    for name, (pieces, square) in effects.items():
+        write_sound(os.path.join(sound, name + '.wav'), pieces, square=square)
+
+
+def encounter_art(game):
+    encounter_backdrops(game)
+    encounter_monsters(game)
+    rage_animation(game)
+    encounter_sounds_and_music(game)
+
+
 # ---- Music: a short tune, standard MIDI file format 0
 
 def varlen(value):
@@ -469,6 +701,8 @@ def main():
     save_picture(village_picture(), os.path.join(game, 'CharSet'), 'Village')
     save_picture(title_picture(), os.path.join(game, 'Title'), 'Title')
     battle_pictures(game)
+    last_pictures(game)
+    encounter_art(game)
     os.makedirs(os.path.join(game, 'Music'), exist_ok=True)
     with open(os.path.join(game, 'Music', 'Theme.mid'), 'wb') as out:
         out.write(theme_midi())

@@ -198,7 +198,7 @@ TEST_F(BattleDrawTest, WindowsArePlacedByLayoutAndSize) {
     scene->EnemyTargetWindow.SetupLayout();
     EXPECT_EQ(rect(scene->EnemyTargetWindow), c.enemies);
     scene->BattleMessageWindow.Reset();
-    EXPECT_EQ(rect(scene->BattleMessageWindow), Rect(0, 0, 320, 32));
+    EXPECT_EQ(rect(scene->BattleMessageWindow), Rect(0, 0, 320, 80));
     scene->CommandWindow.SetActive(false);
     scene->OpenCommandWindow(0);
     EXPECT_EQ(rect(scene->CommandWindow), c.command);
@@ -422,7 +422,7 @@ TEST_F(BattleDrawTest, BackdropsFollowTheScreenShake) {
   game_.WriteFile("Backdrop/Field.png",
                   Picture(320, 160, [](int32_t x, int32_t y) { return static_cast<uint8_t>(1 + x / 16 + 20 * (y / 16)); }));
   TLcfGroundItem& sky = *DataBase().LcfGround.AddNext();
-  sky.Field5 = 1;
+  sky.Field17 = 1;  // a frame backdrop
   sky.Field21 = "Sky";
   Hero("Wren");
   Monster("Ogre");
@@ -505,11 +505,46 @@ TEST_F(BattleWindowsTest, MessageBoxHoldsFourLinesAndDrawsThemFromTheTop) {
   box.Reset();
   for (int32_t i = 0; i < 4; ++i) box.SetLine(i, "Line " + std::to_string(i));
   EXPECT_EQ(box.Lines[3], "Line 3");
-  // The box is 32 high: the first line shows whole, the second is cut at the frame.
-  EXPECT_TRUE(test::ShowsText(Graphic(), box.FrameSheet, 8, 8, 0, "Line 0"));
+  // The box is as high as its four lines need: every one shows whole.
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(test::ShowsText(Graphic(), box.FrameSheet, 8, 8 + 16 * i, 0, "Line " + std::to_string(i))) << i;
+  }
   box.SetLine(0, "");
   EXPECT_FALSE(test::ShowsText(Graphic(), box.FrameSheet, 8, 8, 0, "Line 0"));
+  EXPECT_TRUE(test::ShowsText(Graphic(), box.FrameSheet, 8, 56, 0, "Line 3"));
   for (int32_t bad : {-1, 4}) EXPECT_ANY_THROW(box.SetLine(bad, "x")) << bad;
+}
+
+// The last of the four lines reaches the screen: its band differs with and without its text.
+TEST_F(BattleWindowsTest, TheMessageBoxsLastLineIsOnTheScreen) {
+  Hero("Wren");
+  Monster("Ogre");
+  Troop({1});
+  Form({1});
+  HeroAt(0).Y = 400;
+  TLcfBattleMessageWindow& box = scene->BattleMessageWindow;
+  const auto band = [this] {
+    std::vector<uint16_t> pixels;
+    for (int32_t y = 56 + 2; y < 56 + 15; ++y) {
+      for (int32_t x = 8; x < 8 + 6 * 6; ++x) pixels.push_back(At(x, y));
+    }
+    return pixels;
+  };
+  box.Reset();
+  box.SetLine(0, "Line 0");
+  scene->Draw();
+  const std::vector<uint16_t> without = band();
+  box.SetLine(3, "Line 3");
+  scene->Draw();
+  EXPECT_NE(band(), without);
+  // Below the box, the backdrop.
+  box.Hide();
+  scene->Draw();
+  const uint16_t backdrop = At(4, 84);
+  box.Reset();
+  scene->Draw();
+  EXPECT_EQ(At(4, 84), backdrop);
+  EXPECT_NE(At(4, 76), backdrop) << "the box's frame";
 }
 
 TEST_F(BattleWindowsTest, HeroCommandRowsNameTheCommandsAndAMissingOneIsAnEmptyRefusedRow) {
@@ -620,7 +655,7 @@ TEST_F(BattleDrawTest, AComposedFramePerLayoutKeepsItsPicture) {
   HeroAt(1).Y = 120;
   HeroAt(0).ActionGauge = 300000;
   HeroAt(1).ActionGauge = 150000;
-  const uint32_t golden[3] = {1839458405u, 4201397553u, 3428018298u};
+  const uint32_t golden[3] = {3766618806u, 2001592290u, 1098025641u};
   for (int32_t layout = 0; layout < 3; ++layout) {
     SCOPED_TRACE(testing::Message() << "layout " << layout);
     Settings(layout, false);

@@ -1,5 +1,6 @@
-// Many generated battles under the sanitizers with random keys: every battle ends, HP and gauges stay
-// in range and nobody waits twice in the queue. KESTREL_SOAK_BATTLES sets the count.
+// Many generated battles under the sanitizers with random keys, battle pages that use the battle
+// commands, and every frame drawn: every battle ends, HP and gauges stay in range and nobody waits
+// twice in the queue. KESTREL_SOAK_BATTLES sets the count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,10 +72,13 @@ TEST(BattleSoak, GeneratedBattlesWithRandomKeysAllEndWithinRange) {
     shape.Seed = seed;
     shape.Auto = seed % 2 == 0;
     shape.Timer = seed % 4 < 2;
+    shape.BattleCommands = true;
     test::WriteBattleGame(dir.Path() / "Game", shape);
     SeededRandom random(seed);
     test::TKestrelHarness run(dir.Path() / "Game" / "Kestrel", test::BattleTestWords(static_cast<int32_t>(seed % 5)));
     run.Random = &random;
+    // Every frame is drawn; only the count is kept.
+    run.Window.KeepCrcs = false;
     run.Autoplay(seed, 30, kMaxBattleFrames, false);
     run.MaxWaits = kMaxBattleFrames;
     std::string fault;
@@ -115,6 +119,8 @@ TEST(BattleSoak, GeneratedBattlesWithRandomKeysAllEndWithinRange) {
     EXPECT_EQ(run.Run(), 0);
     ASSERT_FALSE(run.TimedOut) << "the battle of seed " << seed << " ran past " << kMaxBattleFrames << " frames";
     ASSERT_EQ(fault, "");
+    // Only the frames of the program's reset go by undrawn.
+    EXPECT_GE(run.Window.PresentCount, run.Waits - 40);
     frames += run.Waits;
   }
   std::printf("%d battles, %lld frames, %lld actions\n", battles, static_cast<long long>(frames),

@@ -849,36 +849,42 @@ TEST(FieldSoakTest, TheDemoMeadowUnderSeededKeysKeepsThePartyOnTheMap) {
   TSceneFactories scenes = GameSceneFactories();
   scenes[ssTitle] = [](TSceneServices& services) { return std::make_unique<TStartScene>(services, 1, 10, 7); };
   run.Scenes = scenes;
-  // The arrows and the decision key only: the menu key would leave for a scene not built yet.
+  // The arrows and the decision key only: the menu key would leave the map.
   const int keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_RETURN};
   SeededRandom random(4711);
   int64_t frames = 6000;
   if (const char* more = std::getenv("KESTREL_SOAK_FRAMES")) frames = std::max<int64_t>(frames, std::atoll(more));
-  for (int64_t wait = 30; wait < frames;) {
-    const int64_t held = 1 + random.Random(24);
-    run.Press(wait, keys[random.Random(5)], held);
-    wait += held + random.Random(6);
-  }
+  // Random keys on the map; the meadow's encounters and its guard lead to battles, fought with the
+  // decision key alone, and the frames on the map are counted until there are enough.
+  int64_t nextKey = 30;
   int64_t fieldWaits = 0;
+  int64_t battleWaits = 0;
   std::set<int32_t> squares;
-  run.OnWait = [&](int64_t) {
+  run.OnWait = [&](int64_t wait) {
     if (!run.Game || !run.Game->SaveData) return;
     TLcfgSaveData& save = *run.Game->SaveData;
     const uint8_t scene = save.LcfgSystem->SceneState;
-    ASSERT_TRUE(scene == ssField || scene == ssTitle) << int{scene};
+    ASSERT_TRUE(scene == ssField || scene == ssTitle || scene == ssBattle) << int{scene};
+    if (scene == ssBattle && ++battleWaits % 8 == 0) run.Press(wait + 1, VK_RETURN);
     if (scene != ssField) return;
-    ++fieldWaits;
+    if (wait >= nextKey) {
+      const int64_t held = 1 + random.Random(24);
+      run.Press(wait + 1, keys[random.Random(5)], held);
+      nextKey = wait + 1 + held + random.Random(6);
+    }
+    if (++fieldWaits == frames) run.CloseAt(wait + 1);
     const TLcfgParty& party = *save.LcfgParty;
     ASSERT_TRUE(save.LcfgMap->IsInside(party.X(), party.Y())) << party.X() << "," << party.Y();
     squares.insert(party.X() * 1000 + party.Y());
   };
-  run.CloseAt(frames);
+  run.MaxWaits = frames * 4;
   testing::internal::CaptureStderr();
   EXPECT_EQ(run.Run(), 0);
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(run.TimedOut);
   EXPECT_TRUE(run.Messages.Shown.empty());
-  EXPECT_GT(fieldWaits, frames - 100);
+  EXPECT_GE(fieldWaits, frames);
+  EXPECT_GT(battleWaits, 0) << "the meadow's battles were met";
   EXPECT_GT(squares.size(), 30u) << "the party walked about";
 }
 

@@ -672,6 +672,33 @@ TEST_F(MenuScene, EveryWayOutOfThePreviewPutsTheEquipmentBack) {
   }
 }
 
+// Left and Right go to the previous and the next member, cyclically; the key is read before the
+// screen fades (the fade takes the frame's keys away).
+TEST_F(MenuScene, LeftAndRightStepThroughThreeMembersOnEquipmentAndStatus) {
+  struct Case {
+    const char* what;
+    int command;
+    std::vector<uint32_t> keys;
+    int32_t hero;
+  };
+  const Case cases[] = {
+      {"equipment, right", kEquip, {kRight}, kTam},
+      {"equipment, left", kEquip, {kLeft}, kIvy},
+      {"equipment, right twice", kEquip, {kRight, kRight}, kIvy},
+      {"equipment, right then left", kEquip, {kRight, kLeft}, kWren},
+      {"status, right", kStatus, {kRight}, kTam},
+      {"status, left", kStatus, {kLeft}, kIvy},
+      {"status, right three times", kStatus, {kRight, kRight, kRight}, kWren},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeParty({1, 2, 3});
+    Open();
+    Script(Join({Command(c.command), {kDecision}, c.keys}));
+    EXPECT_EQ(c.command == kEquip ? menu_->EquipWindow.HeroId : menu_->StatusViewWindow.HeroId, c.hero);
+  }
+}
+
 TEST_F(MenuScene, TheGameResetWhileAnItemIsTriedOnLeavesTheNewHeroesAlone) {
   MakeParty({1, 2});
   HeroOf(kWren).Equipment = {kSword, kShield, 0, 0, kRing};

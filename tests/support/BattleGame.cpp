@@ -6,6 +6,7 @@
 #include "database/StatCurves.h"
 #include "platform/Random.h"
 #include "tests/support/GameFolderWriter.h"
+#include "tests/support/MapText.h"
 #include "tests/support/ScriptText.h"
 
 namespace kestrel::test {
@@ -29,6 +30,44 @@ void Flags(std::vector<uint8_t>& flags, int32_t& count, std::initializer_list<in
     flags[static_cast<size_t>(id - 1)] = 1;
   }
   count = static_cast<int32_t>(flags.size());
+}
+
+// Pages of the battle commands, each from a turn of its own and repeating; now and then an ending.
+void AddBattleCommandPages(TLcfDataBase& db, TDraw& draw, int32_t enemies) {
+  TLcfAnimationItem& burst = *db.LcfAnimation.GetOrCreate(1);
+  burst.Name = "Burst";
+  for (int32_t frame = 1; frame <= 6; ++frame) burst.Frames.GetOrCreate(frame)->Cells.GetOrCreate(1)->Zoom = 60;
+  TLcfMonGroupItem& troop = *db.LcfMonGroup.Items(0);
+  const std::string enemy = std::to_string(draw.Below(enemies));
+  const std::string scripts[] = {
+      "ChangeEnemyHp " + enemy + " 1 0 " + std::to_string(draw.Between(1, 30)) + " 1\nChangeEnemyHp 0 0 0 5",
+      "ChangeEnemySp " + enemy + " 1 0 4\nChangeEnemySp 0 0 1 20",
+      "ChangeEnemyCondition " + enemy + " 0 " + std::to_string(draw.Between(2, 7)) + "\nChangeEnemyCondition 0 1 3",
+      "ShowHiddenEnemy " + std::to_string(draw.Below(enemies)),
+      "SetBattleBackground \"Field\" 0",
+      "ShowBattleAnimation 1 -1 1\nShowBattleAnimation 1 1 0 1 1",
+      "BattleBranch 3 " + enemy + "\n  ControlVariables 0 23 23 1 0 1\nBattleElse\n  ControlVariables 0 24 24 1 0 1\n23311",
+      "BattleBranch 5 1 " + std::to_string(draw.Between(1, 5)) + "\n  ControlSwitches 0 23 23 2\n23311",
+      "ForceEscape 2 " + enemy,
+  };
+  for (const std::string& script : scripts) {
+    if (!draw.Chance(60)) continue;
+    TLcfBattleEventPageItem& page = *troop.Pages.AddNext();
+    page.Trigger.Flags = TLcfBattleEventTrigger::kTurn;
+    page.Trigger.TurnStart = draw.Between(0, 8);
+    page.Trigger.TurnInterval = draw.Between(1, 6);
+    SetScript(page, script + "\n");
+  }
+  // Endings: a whole side sent away, an abort.
+  const std::string endings[] = {"ForceEscape " + std::to_string(draw.Below(2)) + " 0 " + std::to_string(draw.Below(2)),
+                                 "AbortBattle"};
+  for (const std::string& script : endings) {
+    if (!draw.Chance(10)) continue;
+    TLcfBattleEventPageItem& page = *troop.Pages.AddNext();
+    page.Trigger.Flags = TLcfBattleEventTrigger::kTurn;
+    page.Trigger.TurnStart = draw.Between(8, 20);
+    SetScript(page, script + "\n");
+  }
 }
 
 }  // namespace
@@ -312,6 +351,7 @@ void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape) {
   later.Trigger.TurnInterval = draw.Between(0, 4);
   TLcfBattleEventPageItem& onSwitch = page(T::kSwitchA, "ControlSwitches 0 22 22 0\n");
   onSwitch.Trigger.SwitchA = 21;
+  if (shape.BattleCommands) AddBattleCommandPages(db, draw, enemies);
 }
 
 void WriteBattleGame(const std::filesystem::path& folder, const TBattleGameShape& shape) {
@@ -320,6 +360,18 @@ void WriteBattleGame(const std::filesystem::path& folder, const TBattleGameShape
   game.SetStart(1, 0, 0);
   game.SetIni("FullPackageFlag", "1");
   MakeBattleDatabase(game.Database, shape);
+  TLcfDataBase& db = game.Database;
+  game.AddFile("Monster/Blob.png", SolidPicture(48, 40, 3));
+  for (int32_t i = 0; i < db.LcfMonster.Count(); ++i) db.LcfMonster.Items(i)->Graphic = "Blob";
+  game.AddFile("Backdrop/Field.png", SolidPicture(320, 160, 4));
+  db.LcfSystem.TestBackdrop = "Field";
+  if (TLcfAnimationItem* burst = db.LcfAnimation.Find(1)) {
+    game.AddFile("Battle/Burst.png", SolidPicture(480, 480, 5));
+    burst->Graphic = "Burst";
+    // Fire and Heal show it.
+    db.LcfSkill.Find(1)->Field14 = 1;
+    db.LcfSkill.Find(3)->Field14 = 1;
+  }
   game.Write();
 }
 

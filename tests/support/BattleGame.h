@@ -24,11 +24,15 @@ struct TBattleGameShape {
   bool Timer = false;
   // Script lines (script text) of an extra page run at the start; empty: none.
   std::string StartPage;
+  // Pages that act on the battle through the battle commands (escapes, enemy HP, SP, conditions and
+  // presence, the background, animations, branches, now and then an abort), and battle animation 1.
+  bool BattleCommands = false;
 };
 
 // Fills the database (its catalogs cleared first) for troop 1 of the battle test.
 void MakeBattleDatabase(TLcfDataBase& db, const TBattleGameShape& shape);
-// A game folder holding that database, ready for "BattleTest HideTitle Window 1 0 <condition> 0".
+// A game folder holding that database and its art (monster pictures, a backdrop, the picture of
+// battle animation 1), ready for "BattleTest HideTitle Window 1 0 <condition> 0".
 void WriteBattleGame(const std::filesystem::path& folder, const TBattleGameShape& shape);
 // The command line of the battle test in that condition.
 std::vector<std::string> BattleTestWords(int32_t condition);
