@@ -2,7 +2,7 @@
 // the menu, F9 and F12) frame after frame under the sanitizers. Every frame: the scene is one of the
 // nine, the party stands inside its map, gold and item counts keep their ranges, and no item tried on
 // is worn outside the equipment screen. At the end every scene the demo offers a way into has been
-// visited. KESTREL_SOAK_FRAMES asks for more frames than the 40,000 of a normal run,
+// visited. KESTREL_SOAK_FRAMES asks for more frames than the 60,000 of a normal run,
 // KESTREL_SOAK_SEED for another seed.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 int64_t SoakFrames() {
   const char* asked = std::getenv("KESTREL_SOAK_FRAMES");
   const int64_t frames = asked ? std::atoll(asked) : 0;
-  return frames > 40000 ? frames : 40000;
+  return frames > 60000 ? frames : 60000;
 }
 
 uint32_t SoakSeed() {

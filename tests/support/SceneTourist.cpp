@@ -44,7 +44,7 @@ constexpr int32_t kKeyTries = 5;
 // How long the menu is steered toward a command.
 constexpr int64_t kMenuAimWaits = 300;
 // How long the meadow is walked about.
-constexpr int64_t kWanderWaits = 1500;
+constexpr int64_t kWanderWaits = 600;
 // Waits in a scene (other than the field and the title) before cancel is pressed to leave it, and
 // before F12 ends it.
 constexpr int64_t kPatience = 1500;
@@ -80,9 +80,8 @@ const std::vector<TTouristSight>& TSceneTourist::Sights() {
 
 TSceneTourist::TSceneTourist(TKestrelHarness& run, uint32_t seed) : run_(run), random_(seed) {
   Reachable = {ssField, ssMenu, ssTitle};
-  // Each sight once and the walk about the meadow twice a round; F9 and F12 once.
+  // Each sight, the walk about the meadow, F9 and F12 once a round.
   for (size_t i = 0; i < Sights().size(); ++i) tour_.push_back({gkTalk, i, 0, 0});
-  tour_.push_back({gkWander, 0, 0, 0});
   tour_.push_back({gkWander, 0, 0, 0});
   // The menu twice: once to the equipment list, once to the save command.
   tour_.push_back({gkKey, 0, kCancel, mcEquipment});
@@ -204,7 +203,12 @@ bool TSceneTourist::AimInMenu() {
 }
 
 void TSceneTourist::InScene(int32_t scene) {
-  EndGoal();
+  // A key's scene, or what the talk led to, ends the goal; a battle met on the way only holds it up.
+  if (goal_ == gkKey || talkedUntil_ > 0) {
+    EndGoal();
+  } else if (goal_ != gkNone) {
+    ++goalUntil_;
+  }
   if (scene != ssMenu) menuAim_ = 0;
   if (scene == ssMenu && AimInMenu()) return;
   const int64_t stay = wait_ - sceneSince_;
@@ -325,7 +329,9 @@ void TSceneTourist::Field() {
   const TLcfgParty& party = *save.LcfgParty;
   if (goal_ == gkNone) {
     // A goal starts once the random keys are all up again.
-    if (!goalPending_ && random_.Random(kGoalOdds) == 0) goalPending_ = true;
+    // The meadow's encounters come every few steps: off it soon.
+    const int32_t odds = party.MapId == kMeadow ? kGoalOdds / 4 : kGoalOdds;
+    if (!goalPending_ && random_.Random(odds) == 0) goalPending_ = true;
     if (!goalPending_) {
       RandomKey(false);
     } else if (wait_ > randomUntil_) {
@@ -338,9 +344,10 @@ void TSceneTourist::Field() {
     EndGoal();
     return;
   }
-  // Messages, choices and vehicles: the decision key moves them on.
+  // Messages, choices and vehicles: the decision key moves them on; now and then down, to another
+  // choice (a choice refused, as a bed the party cannot pay for, would hold it for ever).
   if (talkedUntil_ > 0 || save.Hooks.Message().IsVisible() || save.LcfgScripter->IsRunning() || party.Boarded) {
-    Press(kDecision, 1, 4 + random_.Random(8));
+    Press(random_.Random(4) == 0 ? VK_DOWN : kDecision, 1, 4 + random_.Random(8));
     return;
   }
   if (goal_ == gkKey) {
