@@ -151,6 +151,11 @@ TEST(AllScenesSoak, TheTouristKeepsEveryFrameValidAndSeesEveryScene) {
   for (const int32_t scene : tourist.Reachable) {
     EXPECT_GT(tourist.Visits[static_cast<size_t>(scene)], 0) << "never in the " << SceneName(scene) << " scene";
   }
+  // Cancel (or any key, after the game over's fade) leaves these; a stay that needed F12 is a scene
+  // that holds the player.
+  for (const int32_t scene : {ssMenu, ssShop, ssSaveFile, ssGameOver, ssDebug}) {
+    EXPECT_EQ(tourist.Escapes[static_cast<size_t>(scene)], 0) << "the " << SceneName(scene) << " scene held on";
+  }
 }
 
 // The demo's battle test, troop by troop: the battle, F9 to the debug scene over it and back, and the

@@ -14,6 +14,7 @@
 #include "platform/VirtualKeys.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Menu.h"
+#include "scenes/LS_Name.h"
 #include "scenes/LS_Title.h"
 
 namespace kestrel::test {
@@ -39,6 +40,8 @@ constexpr int32_t kGoalOdds = 120;
 // How long a goal may take, and how long the tourist stays on after speaking.
 constexpr int64_t kGoalWaits = 2400;
 constexpr int64_t kTalkWaits = 400;
+// Decisions in a row on a message before a down key.
+constexpr int32_t kPressesBeforeDown = 12;
 // Presses of a goal's key before it is given up.
 constexpr int32_t kKeyTries = 5;
 // How long the menu is steered toward a command.
@@ -217,11 +220,20 @@ void TSceneTourist::InScene(int32_t scene) {
     // The debug scene over the battle.
     Press(VK_F9, 2, 10);
   } else if (stay > 2 * patience) {
+    ++Escapes[static_cast<size_t>(scene)];
     Press(VK_F12, 2, 40);
+    // Once for a stay.
+    sceneSince_ = wait_;
   } else if (stay > patience && random_.Random(10) == 0) {
-    // Name entry finishes on decision (a full name jumps to its end cell); the others leave on cancel.
-    if (scene == ssName) {
-      Press(kDecision, 1, 4);
+    // Name entry finishes on its end cell; the others leave on cancel.
+    auto* name = dynamic_cast<TLcfNameScene*>(run_.Game->SceneOf(ssName));
+    if (scene == ssName && name) {
+      const TLcfNameInputWindow& board = name->NameInput;
+      Press(board.Row != kNameLabelRow           ? VK_DOWN
+            : board.Column < kNameDoneColumn ? VK_RIGHT
+            : board.Column > kNameDoneColumn ? VK_LEFT
+                                             : kDecision,
+            1, 4);
     } else {
       Press(random_.Random(2) == 0 ? kCancel : VK_ESCAPE, 1 + random_.Random(3), 10);
     }
@@ -344,10 +356,14 @@ void TSceneTourist::Field() {
     EndGoal();
     return;
   }
-  // Messages, choices and vehicles: the decision key moves them on; now and then down, to another
-  // choice (a choice refused, as a bed the party cannot pay for, would hold it for ever).
-  if (talkedUntil_ > 0 || save.Hooks.Message().IsVisible() || save.LcfgScripter->IsRunning() || party.Boarded) {
-    Press(random_.Random(4) == 0 ? VK_DOWN : kDecision, 1, 4 + random_.Random(8));
+  // Messages, choices and vehicles: the decision key moves them on; down after a run of decisions
+  // that changed nothing, to another choice (one refused, as a bed the party cannot pay for, would
+  // hold it for ever).
+  const bool message = save.Hooks.Message().IsVisible();
+  if (talkedUntil_ > 0 || message || save.LcfgScripter->IsRunning() || party.Boarded) {
+    messagePresses_ = message ? messagePresses_ + 1 : 0;
+    if (messagePresses_ > kPressesBeforeDown) messagePresses_ = 0;
+    Press(messagePresses_ == kPressesBeforeDown ? VK_DOWN : kDecision, 1, 4 + random_.Random(8));
     return;
   }
   if (goal_ == gkKey) {
@@ -424,8 +440,9 @@ std::string TSceneTourist::Report() const {
   std::ostringstream out;
   for (int32_t scene = 0; scene < kSceneCount; ++scene) {
     out << SceneName(scene) << ": " << Frames[static_cast<size_t>(scene)] << " frames, "
-        << Visits[static_cast<size_t>(scene)] << " visits" << (Reachable.count(scene) ? "" : " (no way in seen)")
-        << "\n";
+        << Visits[static_cast<size_t>(scene)] << " visits";
+    if (Escapes[static_cast<size_t>(scene)] > 0) out << ", left by F12 " << Escapes[static_cast<size_t>(scene)];
+    out << (Reachable.count(scene) ? "" : " (no way in seen)") << "\n";
   }
   for (const auto& [name, times] : Taken) {
     out << "goal " << name << ": taken " << times;

@@ -42,6 +42,8 @@ public:
   // Frames spent in each scene, and the times each was entered.
   std::array<int64_t, kSceneCount> Frames{};
   std::array<int64_t, kSceneCount> Visits{};
+  // Stays that cancel did not end, so that F12 did.
+  std::array<int64_t, kSceneCount> Escapes{};
   // Goals taken and goals reached (the action key pressed in front of the sight), by name.
   std::map<std::string, int64_t> Taken;
   std::map<std::string, int64_t> Reached;
@@ -99,6 +101,7 @@ private:
   size_t sight_ = 0;
   int key_ = 0;
   int32_t tries_ = 0;
+  int32_t messagePresses_ = 0;
   int32_t menuAim_ = 0;
   int64_t menuAimUntil_ = 0;
   int64_t goalUntil_ = 0;
