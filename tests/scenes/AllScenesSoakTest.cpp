@@ -158,10 +158,10 @@ TEST(AllScenesSoak, TheTouristKeepsEveryFrameValidAndSeesEveryScene) {
   }
 }
 
-// The demo's battle test, troop by troop: the battle, F9 to the debug scene over it and back, and the
-// program's end with the battle's.
+// The demo's battle test, troop by troop (its seven troops): the battle, F9 to the debug scene over it
+// and back, and the program's end with the battle's.
 TEST(AllScenesSoak, TheDemoBattleTestEndsWithItsBattleAndOpensTheDebugScene) {
-  for (const int32_t troop : {1, 2}) {
+  for (const int32_t troop : {1, 2, 3, 4, 5, 6, 7}) {
     SCOPED_TRACE(testing::Message() << "troop " << troop);
     TouristRun soak({"BattleTest", "", "Window", std::to_string(troop), "0", "0", "0"}, SoakSeed() + troop);
     test::TKestrelHarness& run = soak.Run();

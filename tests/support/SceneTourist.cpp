@@ -304,7 +304,9 @@ int TSceneTourist::StepToward(const std::vector<std::pair<int32_t, int32_t>>& go
   const int32_t width = map.GetWidth(), height = map.GetHeight();
   there = false;
   if (width <= 0 || height <= 0 || !map.IsInside(party.X(), party.Y())) return 0;
-  auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); };
+  auto at = [&](int32_t x, int32_t y) {
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+  };
   std::vector<bool> goal(static_cast<size_t>(width * height), false);
   for (const auto& [x, y] : goals) {
     if (map.IsInside(x, y)) goal[at(x, y)] = true;

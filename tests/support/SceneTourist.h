@@ -2,9 +2,10 @@
 // A seeded player for the headless harness that goes sightseeing through the demo game. In the field
 // it mostly presses random keys, and now and then takes a goal: walk to someone (across maps, through
 // their doors) and press the action key in front of them, wander the meadow, open the menu and steer
-// it to the equipment list or the save command, press F9 for the debug scene or F12 for the title. In the other scenes it presses random keys and leaves by
-// cancel, then F12, when a scene holds it too long; on the title it never picks shutdown. Everything
-// follows from the seed and the game's own state, so a run repeats frame for frame.
+// it to the equipment list or the save command, press F9 for the debug scene or F12 for the title.
+// In the other scenes it presses random keys and leaves by cancel (name entry by its end cell), then
+// F12, when a scene holds it too long; on the title it never picks shutdown. Everything follows from
+// the seed and the game's own state, so a run repeats frame for frame.
 //
 //   TSceneTourist tourist(run, 20261213);
 //   run.OnWait = [&](int64_t wait) { tourist.AtWait(wait); };
