@@ -6,6 +6,8 @@
 // KESTREL_SOAK_SEED for another seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +158,28 @@ TEST(AllScenesSoak, TheTouristKeepsEveryFrameValidAndSeesEveryScene) {
   for (const int32_t scene : {ssMenu, ssShop, ssSaveFile, ssGameOver, ssDebug}) {
     EXPECT_EQ(tourist.Escapes[static_cast<size_t>(scene)], 0) << "the " << SceneName(scene) << " scene held on";
   }
+}
+
+// The same seed plays the same game: every presented picture alike, and the same frames per scene.
+TEST(AllScenesSoak, TheSameSeedGivesTheSamePictures) {
+  constexpr int64_t kFrames = 8000;
+  std::vector<uint32_t> crcs[2];
+  std::array<int64_t, kSceneCount> frames[2];
+  for (int n = 0; n < 2; ++n) {
+    TouristRun soak({"TestPlay", "", "Window"}, 99);
+    test::TKestrelHarness& run = soak.Run();
+    run.Window.KeepCrcs = true;
+    run.CloseAt(kFrames);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(soak.Faults, 0) << soak.FirstFault;
+    crcs[n] = run.Window.Crcs;
+    frames[n] = soak.Tourist().Frames;
+  }
+  EXPECT_GT(crcs[0].size(), 1000u);
+  EXPECT_TRUE(crcs[0] == crcs[1]) << "the runs part at picture "
+                                  << std::mismatch(crcs[0].begin(), crcs[0].end(), crcs[1].begin(), crcs[1].end()).first -
+                                         crcs[0].begin();
+  EXPECT_EQ(frames[0], frames[1]);
 }
 
 // The demo's battle test, troop by troop (its seven troops): the battle, F9 to the debug scene over it
