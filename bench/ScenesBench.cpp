@@ -90,7 +90,7 @@ void BM_ShopFrame(benchmark::State& state) {
 BENCHMARK(BM_ShopFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_AutoplayAcrossScenes(benchmark::State& state) {
-  constexpr int64_t kFirst = 200, kFrames = 20000;
+  constexpr int64_t kFirst = 200, kFrames = 60000;
   std::array<int64_t, kSceneCount> frames{};
   for (auto _ : state) {
     // A copy of the demo, so that the saves the tourist makes stay out of the build's game folder.

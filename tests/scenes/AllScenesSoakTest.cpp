@@ -2,10 +2,12 @@
 // the menu, F9 and F12) frame after frame under the sanitizers. Every frame: the scene is one of the
 // nine, the party stands inside its map, gold and item counts keep their ranges, and no item tried on
 // is worn outside the equipment screen. At the end every scene the demo offers a way into has been
-// visited. KESTREL_SOAK_FRAMES asks for more frames than the 40,000 of a normal run,
+// visited. KESTREL_SOAK_FRAMES asks for more frames than the 60,000 of a normal run,
 // KESTREL_SOAK_SEED for another seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +35,7 @@ namespace fs = std::filesystem;
 int64_t SoakFrames() {
   const char* asked = std::getenv("KESTREL_SOAK_FRAMES");
   const int64_t frames = asked ? std::atoll(asked) : 0;
-  return frames > 40000 ? frames : 40000;
+  return frames > 60000 ? frames : 60000;
 }
 
 uint32_t SoakSeed() {
@@ -53,8 +55,8 @@ TWorn Worn(const TLcfgSaveData& save) {
 }
 
 // Why the frame is out of range; empty when it is not. worn/lastScene: the heroes' equipment and the
-// scene of the wait before.
-std::string CheckFrame(TFormLcfGameMain& game, TWorn& worn, int32_t& lastScene) {
+// scene of the wait before; previews counts the frames of the equipment list.
+std::string CheckFrame(TFormLcfGameMain& game, TWorn& worn, int32_t& lastScene, int64_t& previews) {
   const int32_t scene = game.LcfgSystem->SceneState;
   if (scene < 0 || scene >= kSceneCount) return "scene " + std::to_string(scene);
   const TLcfgSaveData& save = *game.SaveData;
@@ -78,6 +80,7 @@ std::string CheckFrame(TFormLcfGameMain& game, TWorn& worn, int32_t& lastScene) 
   bool equipScreen = false;
   if (auto* menu = dynamic_cast<TLcfMenuScene*>(game.SceneOf(ssMenu)); menu && scene == ssMenu) {
     equipScreen = menu->SubState == TLcfMenuScene::msEquipment;
+    previews += menu->EquipWindow.Previewing() ? 1 : 0;
     if (menu->EquipWindow.Previewing() && menu->EquipWindow.Hero().Equipment != menu->EquipWindow.SavedEquipment) {
       return "hero " + std::to_string(menu->EquipWindow.HeroId) + " wears the item under the cursor";
     }
@@ -102,7 +105,7 @@ public:
     run_.OnWait = [this](int64_t wait) {
       TFormLcfGameMain* game = run_.Game;
       if (!game || !game->LcfgSystem || !game->SaveData) return;
-      const std::string fault = CheckFrame(*game, worn_, lastScene_);
+      const std::string fault = CheckFrame(*game, worn_, lastScene_, Previews);
       if (!fault.empty() && Faults++ == 0) FirstFault = "wait " + std::to_string(wait) + ": " + fault;
       tourist_.AtWait(wait);
       // Nothing here reads the sound log; kept short, memory stays flat over a long run.
@@ -115,6 +118,7 @@ public:
 
   int64_t Faults = 0;
   std::string FirstFault;
+  int64_t Previews = 0;
 
 private:
   static fs::path Copy(const test::TempDir& dir) {
@@ -142,18 +146,46 @@ TEST(AllScenesSoak, TheTouristKeepsEveryFrameValidAndSeesEveryScene) {
   EXPECT_EQ(soak.Faults, 0) << soak.FirstFault;
   EXPECT_TRUE(run.Messages.Shown.empty()) << run.Messages.Shown.front().Text;
   const test::TSceneTourist& tourist = soak.Tourist();
-  std::printf("%s", tourist.Report().c_str());
+  std::printf("%s%lld frames of the equipment list\n", tourist.Report().c_str(), static_cast<long long>(soak.Previews));
+  EXPECT_GT(soak.Previews, 0) << "the equipment list never came up";
   // The ways into the scenes are looked for on the maps the party saw: the meadow, village and house.
   for (const int32_t map : {1, 3, 4}) EXPECT_TRUE(tourist.MapsSeen().count(map)) << "never on map " << map;
   for (const int32_t scene : tourist.Reachable) {
     EXPECT_GT(tourist.Visits[static_cast<size_t>(scene)], 0) << "never in the " << SceneName(scene) << " scene";
   }
+  // Cancel (or any key, after the game over's fade) leaves these; a stay that needed F12 is a scene
+  // that holds the player.
+  for (const int32_t scene : {ssMenu, ssShop, ssSaveFile, ssGameOver, ssDebug}) {
+    EXPECT_EQ(tourist.Escapes[static_cast<size_t>(scene)], 0) << "the " << SceneName(scene) << " scene held on";
+  }
 }
 
-// The demo's battle test, troop by troop: the battle, F9 to the debug scene over it and back, and the
-// program's end with the battle's.
+// The same seed plays the same game: every presented picture alike, and the same frames per scene.
+TEST(AllScenesSoak, TheSameSeedGivesTheSamePictures) {
+  constexpr int64_t kFrames = 8000;
+  std::vector<uint32_t> crcs[2];
+  std::array<int64_t, kSceneCount> frames[2];
+  for (int n = 0; n < 2; ++n) {
+    TouristRun soak({"TestPlay", "", "Window"}, 99);
+    test::TKestrelHarness& run = soak.Run();
+    run.Window.KeepCrcs = true;
+    run.CloseAt(kFrames);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(soak.Faults, 0) << soak.FirstFault;
+    crcs[n] = run.Window.Crcs;
+    frames[n] = soak.Tourist().Frames;
+  }
+  EXPECT_GT(crcs[0].size(), 1000u);
+  EXPECT_TRUE(crcs[0] == crcs[1]) << "the runs part at picture "
+                                  << std::mismatch(crcs[0].begin(), crcs[0].end(), crcs[1].begin(), crcs[1].end()).first -
+                                         crcs[0].begin();
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
+// The demo's battle test, troop by troop (its seven troops): the battle, F9 to the debug scene over it
+// and back, and the program's end with the battle's.
 TEST(AllScenesSoak, TheDemoBattleTestEndsWithItsBattleAndOpensTheDebugScene) {
-  for (const int32_t troop : {1, 2}) {
+  for (const int32_t troop : {1, 2, 3, 4, 5, 6, 7}) {
     SCOPED_TRACE(testing::Message() << "troop " << troop);
     TouristRun soak({"BattleTest", "", "Window", std::to_string(troop), "0", "0", "0"}, SoakSeed() + troop);
     test::TKestrelHarness& run = soak.Run();

@@ -13,6 +13,8 @@
 #include "gamestate/SaveData.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameScenes.h"
+#include "scenes/LS_Menu.h"
+#include "scenes/LS_Name.h"
 #include "scenes/LS_Title.h"
 
 namespace kestrel::test {
@@ -38,10 +40,14 @@ constexpr int32_t kGoalOdds = 120;
 // How long a goal may take, and how long the tourist stays on after speaking.
 constexpr int64_t kGoalWaits = 2400;
 constexpr int64_t kTalkWaits = 400;
+// Decisions in a row on a message before a down key.
+constexpr int32_t kPressesBeforeDown = 12;
 // Presses of a goal's key before it is given up.
 constexpr int32_t kKeyTries = 5;
+// How long the menu is steered toward a command.
+constexpr int64_t kMenuAimWaits = 300;
 // How long the meadow is walked about.
-constexpr int64_t kWanderWaits = 1500;
+constexpr int64_t kWanderWaits = 600;
 // Waits in a scene (other than the field and the title) before cancel is pressed to leave it, and
 // before F12 ends it.
 constexpr int64_t kPatience = 1500;
@@ -77,13 +83,14 @@ const std::vector<TTouristSight>& TSceneTourist::Sights() {
 
 TSceneTourist::TSceneTourist(TKestrelHarness& run, uint32_t seed) : run_(run), random_(seed) {
   Reachable = {ssField, ssMenu, ssTitle};
-  // Each sight once and the walk about the meadow twice a round; the menu, F9 and F12 once.
-  for (size_t i = 0; i < Sights().size(); ++i) tour_.push_back({gkTalk, i, 0});
-  tour_.push_back({gkWander, 0, 0});
-  tour_.push_back({gkWander, 0, 0});
-  tour_.push_back({gkKey, 0, kCancel});
-  tour_.push_back({gkKey, 0, VK_F9});
-  tour_.push_back({gkKey, 0, VK_F12});
+  // Each sight, the walk about the meadow, F9 and F12 once a round.
+  for (size_t i = 0; i < Sights().size(); ++i) tour_.push_back({gkTalk, i, 0, 0});
+  tour_.push_back({gkWander, 0, 0, 0});
+  // The menu twice: once to the equipment list, once to the save command.
+  tour_.push_back({gkKey, 0, kCancel, mcEquipment});
+  tour_.push_back({gkKey, 0, kCancel, mcSave});
+  tour_.push_back({gkKey, 0, VK_F9, 0});
+  tour_.push_back({gkKey, 0, VK_F12, 0});
   Shuffle();
 }
 
@@ -145,6 +152,7 @@ void TSceneTourist::NoteMap() {
 
 void TSceneTourist::Title() {
   EndGoal();
+  menuAim_ = 0;
   auto* title = dynamic_cast<TLcfTitleScene*>(run_.Game->SceneOf(ssTitle));
   if (!title) return;
   // New game twice as often as continue; never shutdown.
@@ -171,25 +179,67 @@ void TSceneTourist::RandomKey(bool decisive) {
   randomUntil_ = std::max(randomUntil_, wait_ + held + 1);
 }
 
+bool TSceneTourist::AimInMenu() {
+  auto* menu = dynamic_cast<TLcfMenuScene*>(run_.Game->SceneOf(ssMenu));
+  if (!menu || menuAim_ == 0 || wait_ > menuAimUntil_) return false;
+  if (menu->SubState == TLcfMenuScene::msMain && menu->CommandWindow.Active) {
+    int32_t row = -1;
+    for (int32_t r = 0; r < menu->CommandWindow.CommandCount() && row < 0; ++r) {
+      if (menu->CommandWindow.CodeAt(r) == menuAim_) row = r;
+    }
+    const int32_t index = menu->CommandWindow.Index;
+    if (row < 0) {
+      menuAim_ = 0;
+      return false;
+    }
+    Press(index < row ? VK_DOWN : index > row ? VK_UP : kDecision, 1, 4);
+    return true;
+  }
+  // The hero to equip, then the first slot's list.
+  if (menu->SubState == TLcfMenuScene::msMain ||
+      (menu->SubState == TLcfMenuScene::msEquipment && !menu->EquipWindow.Previewing())) {
+    Press(kDecision, 1, 6);
+    return true;
+  }
+  menuAim_ = 0;
+  return false;
+}
+
 void TSceneTourist::InScene(int32_t scene) {
-  EndGoal();
+  // A key's scene, or what the talk led to, ends the goal; a battle met on the way only holds it up.
+  if (goal_ == gkKey || talkedUntil_ > 0) {
+    EndGoal();
+  } else if (goal_ != gkNone) {
+    ++goalUntil_;
+  }
+  if (scene != ssMenu) menuAim_ = 0;
+  if (scene == ssMenu && AimInMenu()) return;
   const int64_t stay = wait_ - sceneSince_;
   const int64_t patience = scene == ssBattle ? kBattlePatience : kPatience;
   if (scene == ssBattle && run_.Game->IsTestPlay && random_.Random(kBattleDebugOdds) == 0) {
     // The debug scene over the battle.
     Press(VK_F9, 2, 10);
   } else if (stay > 2 * patience) {
+    ++Escapes[static_cast<size_t>(scene)];
     Press(VK_F12, 2, 40);
+    // Once for a stay.
+    sceneSince_ = wait_;
   } else if (stay > patience && random_.Random(10) == 0) {
-    // Name entry finishes on decision (a full name jumps to its end cell); the others leave on cancel.
-    if (scene == ssName) {
-      Press(kDecision, 1, 4);
+    // Name entry finishes on its end cell; the others leave on cancel.
+    auto* name = dynamic_cast<TLcfNameScene*>(run_.Game->SceneOf(ssName));
+    if (scene == ssName && name) {
+      const TLcfNameInputWindow& board = name->NameInput;
+      Press(board.Row != kNameLabelRow           ? VK_DOWN
+            : board.Column < kNameDoneColumn ? VK_RIGHT
+            : board.Column > kNameDoneColumn ? VK_LEFT
+                                             : kDecision,
+            1, 4);
     } else {
       Press(random_.Random(2) == 0 ? kCancel : VK_ESCAPE, 1 + random_.Random(3), 10);
     }
   } else {
-    // Battles and names end sooner with decision pressed more often.
-    RandomKey(scene == ssBattle || scene == ssName);
+    // Battles and names end sooner, and shops trade more, with decision pressed more often.
+    RandomKey(scene == ssBattle || scene == ssName || scene == ssShop);
   }
 }
 
@@ -212,12 +262,15 @@ void TSceneTourist::PickGoal() {
   sight_ = next.Sight;
   key_ = next.Key;
   tries_ = 0;
+  menuAim_ = next.MenuCode;
+  menuAimUntil_ = wait_ + kMenuAimWaits;
   wanderX_ = wanderY_ = -1;
   ++Taken[goal_ == gkTalk     ? Sights()[sight_].Name
           : goal_ == gkWander ? "wander the meadow"
           : key_ == VK_F9     ? "debug (F9)"
           : key_ == VK_F12    ? "title (F12)"
-                              : "menu (cancel)"];
+          : menuAim_ == mcSave ? "menu, save"
+                              : "menu, equipment"];
   goalUntil_ = wait_ + (goal_ == gkWander ? kWanderWaits : kGoalWaits);
   talkedUntil_ = 0;
   stillSince_ = wait_;
@@ -251,7 +304,9 @@ int TSceneTourist::StepToward(const std::vector<std::pair<int32_t, int32_t>>& go
   const int32_t width = map.GetWidth(), height = map.GetHeight();
   there = false;
   if (width <= 0 || height <= 0 || !map.IsInside(party.X(), party.Y())) return 0;
-  auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x); };
+  auto at = [&](int32_t x, int32_t y) {
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+  };
   std::vector<bool> goal(static_cast<size_t>(width * height), false);
   for (const auto& [x, y] : goals) {
     if (map.IsInside(x, y)) goal[at(x, y)] = true;
@@ -288,7 +343,9 @@ void TSceneTourist::Field() {
   const TLcfgParty& party = *save.LcfgParty;
   if (goal_ == gkNone) {
     // A goal starts once the random keys are all up again.
-    if (!goalPending_ && random_.Random(kGoalOdds) == 0) goalPending_ = true;
+    // The meadow's encounters come every few steps: off it soon.
+    const int32_t odds = party.MapId == kMeadow ? kGoalOdds / 4 : kGoalOdds;
+    if (!goalPending_ && random_.Random(odds) == 0) goalPending_ = true;
     if (!goalPending_) {
       RandomKey(false);
     } else if (wait_ > randomUntil_) {
@@ -301,9 +358,14 @@ void TSceneTourist::Field() {
     EndGoal();
     return;
   }
-  // Messages, choices and vehicles: the decision key moves them on.
-  if (talkedUntil_ > 0 || save.Hooks.Message().IsVisible() || save.LcfgScripter->IsRunning() || party.Boarded) {
-    Press(kDecision, 1, 4 + random_.Random(8));
+  // Messages, choices and vehicles: the decision key moves them on; down after a run of decisions
+  // that changed nothing, to another choice (one refused, as a bed the party cannot pay for, would
+  // hold it for ever).
+  const bool message = save.Hooks.Message().IsVisible();
+  if (talkedUntil_ > 0 || message || save.LcfgScripter->IsRunning() || party.Boarded) {
+    messagePresses_ = message ? messagePresses_ + 1 : 0;
+    if (messagePresses_ > kPressesBeforeDown) messagePresses_ = 0;
+    Press(messagePresses_ == kPressesBeforeDown ? VK_DOWN : kDecision, 1, 4 + random_.Random(8));
     return;
   }
   if (goal_ == gkKey) {
@@ -380,8 +442,9 @@ std::string TSceneTourist::Report() const {
   std::ostringstream out;
   for (int32_t scene = 0; scene < kSceneCount; ++scene) {
     out << SceneName(scene) << ": " << Frames[static_cast<size_t>(scene)] << " frames, "
-        << Visits[static_cast<size_t>(scene)] << " visits" << (Reachable.count(scene) ? "" : " (no way in seen)")
-        << "\n";
+        << Visits[static_cast<size_t>(scene)] << " visits";
+    if (Escapes[static_cast<size_t>(scene)] > 0) out << ", left by F12 " << Escapes[static_cast<size_t>(scene)];
+    out << (Reachable.count(scene) ? "" : " (no way in seen)") << "\n";
   }
   for (const auto& [name, times] : Taken) {
     out << "goal " << name << ": taken " << times;

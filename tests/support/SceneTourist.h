@@ -1,10 +1,11 @@
 #pragma once
 // A seeded player for the headless harness that goes sightseeing through the demo game. In the field
 // it mostly presses random keys, and now and then takes a goal: walk to someone (across maps, through
-// their doors) and press the action key in front of them, wander the meadow, open the menu, press F9
-// for the debug scene or F12 for the title. In the other scenes it presses random keys and leaves by
-// cancel, then F12, when a scene holds it too long; on the title it never picks shutdown. Everything
-// follows from the seed and the game's own state, so a run repeats frame for frame.
+// their doors) and press the action key in front of them, wander the meadow, open the menu and steer
+// it to the equipment list or the save command, press F9 for the debug scene or F12 for the title.
+// In the other scenes it presses random keys and leaves by cancel (name entry by its end cell), then
+// F12, when a scene holds it too long; on the title it never picks shutdown. Everything follows from
+// the seed and the game's own state, so a run repeats frame for frame.
 //
 //   TSceneTourist tourist(run, 20261213);
 //   run.OnWait = [&](int64_t wait) { tourist.AtWait(wait); };
@@ -42,6 +43,8 @@ public:
   // Frames spent in each scene, and the times each was entered.
   std::array<int64_t, kSceneCount> Frames{};
   std::array<int64_t, kSceneCount> Visits{};
+  // Stays that cancel did not end, so that F12 did.
+  std::array<int64_t, kSceneCount> Escapes{};
   // Goals taken and goals reached (the action key pressed in front of the sight), by name.
   std::map<std::string, int64_t> Taken;
   std::map<std::string, int64_t> Reached;
@@ -61,12 +64,17 @@ private:
     TGoalKind Kind;
     size_t Sight;
     int Key;
+    // The menu command it steers to, once the key opened the menu (0: none).
+    int32_t MenuCode;
   };
 
   void NoteMap();
   void Title();
   void Field();
   void InScene(int32_t scene);
+  // Steers the menu toward its aim's command (for the equipment, on to the first slot's list);
+  // false once there or when the aim is gone.
+  bool AimInMenu();
   // decisive: decision for half of the keys.
   void RandomKey(bool decisive);
   void PickGoal();
@@ -94,6 +102,9 @@ private:
   size_t sight_ = 0;
   int key_ = 0;
   int32_t tries_ = 0;
+  int32_t messagePresses_ = 0;
+  int32_t menuAim_ = 0;
+  int64_t menuAimUntil_ = 0;
   int64_t goalUntil_ = 0;
   // After the action key: keep pressing decision through the messages until then.
   int64_t talkedUntil_ = 0;
