@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +32,7 @@
 #include "scenes/LS_Shop.h"
 #include "scenes/LS_Title.h"
 #include "tests/support/BoardPixels.h"
+#include "tests/support/DemoPlayer.h"
 #include "tests/support/KestrelHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -123,9 +123,9 @@ struct TPlayLog {
   bool TitleAfterGameOver = false;
 };
 
-class TAllScenesPlayer {
+class TAllScenesPlayer : test::TDemoPlayerBase {
 public:
-  TAllScenesPlayer(test::TKestrelHarness& run, TPlayLog& log) : run_(run), log_(log) {}
+  TAllScenesPlayer(test::TKestrelHarness& run, TPlayLog& log) : TDemoPlayerBase(run), log_(log) {}
 
   void operator()(int64_t wait) {
     wait_ = wait;
@@ -424,90 +424,27 @@ private:
   S& Scene(uint8_t id) const {
     return *static_cast<S*>(run_.Game->SceneOf(id));
   }
-  TLcfgSaveData& Save() const { return *run_.Game->SaveData; }
-  TLcfgParty& Party() const { return *Save().LcfgParty; }
   TLcfgPartyInfo& Bag() const { return *Save().LcfgPartyInfo; }
   TLcfgPlayerItem& Hero() const { return *Save().LcfgPlayer->GetHero(kWren); }
   TLcfSaveFileScene& SaveScene() const { return Scene<TLcfSaveFileScene>(ssSaveFile); }
   uint16_t Pixel(int32_t x, int32_t y) const { return test::BoardPixel(run_.Game->GameDraw->Board, x, y); }
-  bool Bright() const { return run_.Game->GameDraw->Board.Brightness == 100; }
   bool Shown(uint8_t scene, bool started) const {
     return run_.Game->LcfgSystem->SceneState == scene && started && Bright();
   }
-  bool OnField() const { return run_.Game->LcfgSystem->SceneState == ssField && Bright(); }
   // On the field with no event running.
   bool Idle() const { return OnField() && !MessageUp() && !Save().LcfgScripter->IsRunning(); }
-  bool MessageUp() const { return run_.Game->MessageWindow && run_.Game->MessageWindow->IsVisible(); }
-  bool TitleOpenAt(int32_t index) const {
-    const auto* title = dynamic_cast<TLcfTitleScene*>(run_.Game->SceneOf(ssTitle));
-    return run_.Game->LcfgSystem->SceneState == ssTitle && title && title->Started && title->CommandWindow.IsOpen() &&
-           title->CommandWindow.Index == index && Bright();
-  }
-  void Press(int key, int64_t pause = 2) {
-    run_.Press(wait_ + 1, key);
-    busyUntil_ = wait_ + 1 + pause;
-  }
   void Next(Step step) { log_.Reached = step; }
 
-  // The first step of a shortest way to (tx, ty), or -1 when there or without a way.
-  int FirstStep(int32_t tx, int32_t ty) const {
-    TLcfgParty& party = Party();
-    const TLcfgMap& map = *Save().LcfgMap;
-    const Square from{party.X(), party.Y()};
-    if (from == Square{tx, ty}) return -1;
-    std::map<Square, int> first;
-    std::deque<Square> open{from};
-    first[from] = -1;
-    static constexpr int kDx[] = {0, 1, 0, -1}, kDy[] = {-1, 0, 1, 0};
-    while (!open.empty()) {
-      const Square at = open.front();
-      open.pop_front();
-      for (int d = 0; d < 4; ++d) {
-        const Square next{at.first + kDx[d], at.second + kDy[d]};
-        if (!map.IsInside(next.first, next.second) || first.count(next)) continue;
-        const bool goal = next == Square{tx, ty};
-        if (!goal && !party.CanPass(at.first, at.second, next.first, next.second)) continue;
-        first[next] = at == from ? d : first[at];
-        if (goal) return first[next];
-        open.push_back(next);
-      }
-    }
-    return -1;
-  }
-  void Move(int direction) {
-    static constexpr int kKeys[] = {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT};
-    Press(kKeys[direction], 1);
-  }
-  void WalkTo(int32_t tx, int32_t ty) {
-    if (Party().IsStepping()) return;
-    const int d = FirstStep(tx, ty);
-    if (d >= 0) Move(d);
-  }
   // Through any message; on the field, beside (x, y) and facing it, then the decision key.
   void TalkTo(int32_t x, int32_t y) {
     if (MessageUp()) {
       Press(VK_RETURN, 8);
       return;
     }
-    if (!OnField() || Party().IsStepping()) return;
-    const int32_t dx = x - Party().X(), dy = y - Party().Y();
-    if (std::abs(dx) + std::abs(dy) == 1) {
-      const int facing = dy < 0 ? drUp : dx > 0 ? drRight : dy > 0 ? drDown : drLeft;
-      if (Party().Direction != facing) {
-        Move(facing);
-      } else {
-        Press(VK_RETURN, 6);
-      }
-      return;
-    }
-    const int d = FirstStep(x, y);
-    if (d >= 0) Move(d);
+    if (OnField()) FaceAndAct(x, y);
   }
 
-  test::TKestrelHarness& run_;
   TPlayLog& log_;
-  int64_t wait_ = 0;
-  int64_t busyUntil_ = 0;
   std::deque<int> keys_;
   bool sold_ = false, bought_ = false;
   bool pacingUp_ = true;

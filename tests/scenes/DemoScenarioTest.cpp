@@ -3,7 +3,6 @@
 // game each frame and presses keys for the next one, so the run is the same every time.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,6 +22,7 @@
 #include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Title.h"
 #include "tests/support/BoardPixels.h"
+#include "tests/support/DemoPlayer.h"
 #include "tests/support/KestrelHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -53,9 +53,9 @@ struct TPlayLog {
   std::vector<uint8_t> SavedFile;
 };
 
-class TDemoPlayer {
+class TDemoPlayer : test::TDemoPlayerBase {
 public:
-  TDemoPlayer(test::TKestrelHarness& run, TPlayLog& log) : run_(run), log_(log) {}
+  TDemoPlayer(test::TKestrelHarness& run, TPlayLog& log) : TDemoPlayerBase(run), log_(log) {}
 
   void operator()(int64_t wait) {
     wait_ = wait;
@@ -161,17 +161,8 @@ public:
   }
 
 private:
-  TLcfgSaveData& Save() const { return *run_.Game->SaveData; }
   fs::path SaveFile() const { return Save().SaveFileName(1); }
   TLcfSaveFileScene* SaveScene() const { return dynamic_cast<TLcfSaveFileScene*>(run_.Game->SceneOf(ssSaveFile)); }
-  bool Bright() const { return run_.Game->GameDraw->Board.Brightness == 100; }
-  bool OnField() const { return run_.Game->LcfgSystem->SceneState == ssField && run_.Game->GameDraw->Board.Brightness == 100; }
-  bool MessageUp() const { return run_.Game->MessageWindow && run_.Game->MessageWindow->IsVisible(); }
-  bool TitleOpenAt(int32_t index) const {
-    const auto* title = dynamic_cast<TLcfTitleScene*>(run_.Game->SceneOf(ssTitle));
-    return run_.Game->LcfgSystem->SceneState == ssTitle && title && title->Started && title->CommandWindow.IsOpen() &&
-           title->CommandWindow.Index == index && run_.Game->GameDraw->Board.Brightness == 100;
-  }
   void LookAtMessage() {
     // The box's text is ink on its frame: some pixel of the box's first line differs from its middle.
     const TLumenBoard& board = run_.Game->GameDraw->Board;
@@ -183,69 +174,9 @@ private:
       }
     }
   }
-  void Press(int key, int64_t pause = 2) {
-    run_.Press(wait_ + 1, key);
-    busyUntil_ = wait_ + 1 + pause;
-  }
   void Next(Step step) { log_.Reached = step; }
 
-  // The first step of a shortest way to (tx, ty), or -1 when there or without a way.
-  int FirstStep(int32_t tx, int32_t ty) const {
-    TLcfgParty& party = *Save().LcfgParty;
-    const TLcfgMap& map = *Save().LcfgMap;
-    const Square from{party.X(), party.Y()};
-    if (from == Square{tx, ty}) return -1;
-    std::map<Square, int> first;
-    std::deque<Square> open{from};
-    first[from] = -1;
-    static constexpr int kDx[] = {0, 1, 0, -1}, kDy[] = {-1, 0, 1, 0};
-    while (!open.empty()) {
-      const Square at = open.front();
-      open.pop_front();
-      for (int d = 0; d < 4; ++d) {
-        const Square next{at.first + kDx[d], at.second + kDy[d]};
-        if (!map.IsInside(next.first, next.second) || first.count(next)) continue;
-        const bool goal = next == Square{tx, ty};
-        if (!goal && !party.CanPass(at.first, at.second, next.first, next.second)) continue;
-        first[next] = at == from ? d : first[at];
-        if (goal) return first[next];
-        open.push_back(next);
-      }
-    }
-    return -1;
-  }
-  void Move(int direction) {
-    static constexpr int kKeys[] = {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT};
-    Press(kKeys[direction], 1);
-  }
-  void WalkTo(int32_t tx, int32_t ty) {
-    const TLcfgParty& party = *Save().LcfgParty;
-    if (party.IsStepping()) return;
-    const int d = FirstStep(tx, ty);
-    if (d >= 0) Move(d);
-  }
-  // Beside (x, y), facing it, then the decision key.
-  void FaceAndAct(int32_t x, int32_t y) {
-    const TLcfgParty& party = *Save().LcfgParty;
-    if (party.IsStepping()) return;
-    const int32_t dx = x - party.X(), dy = y - party.Y();
-    if (std::abs(dx) + std::abs(dy) == 1) {
-      const int facing = dy < 0 ? drUp : dx > 0 ? drRight : dy > 0 ? drDown : drLeft;
-      if (party.Direction != facing) {
-        Move(facing);
-      } else {
-        Press(VK_RETURN, 6);
-      }
-      return;
-    }
-    const int d = FirstStep(x, y);
-    if (d >= 0) Move(d);
-  }
-
-  test::TKestrelHarness& run_;
   TPlayLog& log_;
-  int64_t wait_ = 0;
-  int64_t busyUntil_ = 0;
 };
 
 struct TPlayResult {
