@@ -7,9 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +28,7 @@
 #include "scenes/LS_Battle.h"
 #include "scenes/LS_Title.h"
 #include "tests/support/BoardPixels.h"
+#include "tests/support/DemoPlayer.h"
 #include "tests/support/KestrelHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -100,9 +99,9 @@ struct TPlayLog {
 // commands, in an encounter or against the guard.
 enum class Plan { Win, LoseEncounter, LoseToGuard };
 
-class TBattlePlayer {
+class TBattlePlayer : test::TDemoPlayerBase {
 public:
-  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log, Plan plan) : run_(run), log_(log), plan_(plan) {}
+  TBattlePlayer(test::TKestrelHarness& run, TPlayLog& log, Plan plan) : TDemoPlayerBase(run), log_(log), plan_(plan) {}
 
   void operator()(int64_t wait) {
     wait_ = wait;
@@ -116,7 +115,7 @@ public:
     if (inBattle_) LeaveBattle();
     switch (log_.Reached) {
       case Step::NewGame:
-        if (TitleOpen()) {
+        if (TitleOpenAt(0)) {
           Press(VK_RETURN);
           Next(Step::ToMeadow);
         }
@@ -234,19 +233,11 @@ public:
   }
 
 private:
-  TLcfgSaveData& Save() const { return *run_.Game->SaveData; }
   TLcfgSystem& System() const { return *run_.Game->LcfgSystem; }
-  TLcfgParty& Party() const { return *Save().LcfgParty; }
   int32_t MapId() const { return Party().MapId; }
   TLcfBattleScene* Battle() const { return dynamic_cast<TLcfBattleScene*>(run_.Game->SceneOf(ssBattle)); }
-  bool Bright() const { return run_.Game->GameDraw->Board.Brightness == 100; }
-  bool OnField() const { return System().SceneState == ssField && Bright() && !MessageUp(); }
-  bool MessageUp() const { return run_.Game->MessageWindow && run_.Game->MessageWindow->IsVisible(); }
-  bool TitleOpen() const {
-    const auto* title = dynamic_cast<TLcfTitleScene*>(run_.Game->SceneOf(ssTitle));
-    return System().SceneState == ssTitle && title && title->Started && title->CommandWindow.IsOpen() &&
-           title->CommandWindow.Index == 0 && Bright();
-  }
+  // On the field with no message up.
+  bool OnField() const { return TDemoPlayerBase::OnField() && !MessageUp(); }
   bool PartyWhole() const {
     const TLcfgPartyInfo& party = *Save().LcfgPartyInfo;
     for (int32_t i = 0; i < party.MemberCount; ++i) {
@@ -258,10 +249,6 @@ private:
   int32_t GuardPage() const {
     const TLcfgEventItem* guard = Save().LcfgMap->Events.Find(demo::kGuardEventId);
     return guard ? guard->GetPageId() : 0;
-  }
-  void Press(int key, int64_t pause = 2) {
-    run_.Press(wait_ + 1, key);
-    busyUntil_ = wait_ + 1 + pause;
   }
   void Next(Step step) { log_.Reached = step; }
 
@@ -309,61 +296,12 @@ private:
   }
 
   // ---- walking
-  // The first step of a shortest way to the goal, or -1 when there or without a way.
-  int FirstStep(Square goal) const {
-    TLcfgParty& party = Party();
-    const TLcfgMap& map = *Save().LcfgMap;
-    const Square from{party.X(), party.Y()};
-    if (from == goal) return -1;
-    std::map<Square, int> first{{from, -1}};
-    std::deque<Square> open{from};
-    static constexpr int kDx[] = {0, 1, 0, -1}, kDy[] = {-1, 0, 1, 0};
-    while (!open.empty()) {
-      const Square at = open.front();
-      open.pop_front();
-      for (int d = 0; d < 4; ++d) {
-        const Square next{at.first + kDx[d], at.second + kDy[d]};
-        if (!map.IsInside(next.first, next.second) || first.count(next)) continue;
-        if (next != goal && !party.CanPass(at.first, at.second, next.first, next.second)) continue;
-        first[next] = at == from ? d : first[at];
-        if (next == goal) return first[next];
-        open.push_back(next);
-      }
-    }
-    return -1;
-  }
-  void Move(int direction) {
-    static constexpr int kKeys[] = {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT};
-    Press(kKeys[direction], 1);
-  }
-  void WalkTo(Square goal) {
-    if (Party().IsStepping()) return;
-    const int d = FirstStep(goal);
-    if (d >= 0) Move(d);
-  }
-  // Beside the square, facing it, then the decision key.
+  void WalkTo(Square goal) { TDemoPlayerBase::WalkTo(goal.first, goal.second); }
   void FaceAndAct(Square at) {
-    const TLcfgParty& party = Party();
-    if (party.IsStepping()) return;
-    const int32_t dx = at.first - party.X(), dy = at.second - party.Y();
-    if (std::abs(dx) + std::abs(dy) == 1) {
-      const int facing = dy < 0 ? drUp : dx > 0 ? drRight : dy > 0 ? drDown : drLeft;
-      if (party.Direction != facing) {
-        Move(facing);
-      } else {
-        Press(VK_RETURN, 6);
-        spoken_ = true;
-      }
-      return;
-    }
-    const int d = FirstStep(at);
-    if (d >= 0) Move(d);
+    if (TDemoPlayerBase::FaceAndAct(at.first, at.second)) spoken_ = true;
   }
 
-  test::TKestrelHarness& run_;
   TPlayLog& log_;
-  int64_t wait_ = 0;
-  int64_t busyUntil_ = 0;
   Plan plan_;
   bool inBattle_ = false;
   bool spoken_ = false;

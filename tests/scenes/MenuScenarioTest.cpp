@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +28,7 @@
 #include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Title.h"
 #include "tests/support/BoardPixels.h"
+#include "tests/support/DemoPlayer.h"
 #include "tests/support/KestrelHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -91,9 +91,11 @@ struct TSeen {
   int32_t SceneAfterQuit = -1;
 };
 
-class TMenuPlayer {
+class TMenuPlayer : test::TDemoPlayerBase {
 public:
-  TMenuPlayer(test::TKestrelHarness& run, std::vector<TStep> steps) : run_(run), steps_(std::move(steps)) {}
+  TMenuPlayer(test::TKestrelHarness& run, std::vector<TStep> steps) : TDemoPlayerBase(run), steps_(std::move(steps)) {
+    held_ = 2;
+  }
 
   // Where the play stopped: the step's name, or "" when every step ran.
   std::string Stopped() const { return next_ < steps_.size() ? steps_[next_].Name : std::string(); }
@@ -129,14 +131,14 @@ private:
   void Talk(TFormLcfGameMain& game) {
     const TLcfgSystem& system = *game.LcfgSystem;
     if (!newGame_) {
-      if (TitleOpenAt(game, 0)) {
+      if (TitleOpenAt(0)) {
         Press(VK_RETURN);
         newGame_ = true;
       }
       return;
     }
     if (system.SceneState != ssField || game.GameDraw->Board.Brightness != 100) return;
-    if (MessageUp(game)) {
+    if (MessageUp()) {
       MessageSeen = true;
       Press(VK_RETURN, 8);
       return;
@@ -148,70 +150,14 @@ private:
       }
       return;
     }
-    FaceAndAct(game, kQuartermaster.first, kQuartermaster.second);
+    FaceAndAct(kQuartermaster.first, kQuartermaster.second);
   }
 
   bool Settled(TFormLcfGameMain& game) const {
     return game.GameDraw->Board.Brightness == 100 && wait_ >= last_ + kSettle;
   }
-  static bool MessageUp(TFormLcfGameMain& game) { return game.MessageWindow && game.MessageWindow->IsVisible(); }
-  static bool TitleOpenAt(TFormLcfGameMain& game, int32_t index) {
-    const auto* title = dynamic_cast<TLcfTitleScene*>(game.SceneOf(ssTitle));
-    return game.LcfgSystem->SceneState == ssTitle && title && title->Started && title->CommandWindow.IsOpen() &&
-           title->CommandWindow.Index == index && game.GameDraw->Board.Brightness == 100;
-  }
-  void Press(int key, int64_t pause = 2) {
-    run_.Press(wait_ + 1, key, 2);
-    busyUntil_ = wait_ + 1 + pause;
-  }
-
-  // The first step of a shortest way to (tx, ty), or -1 when there or without a way.
-  int FirstStep(TFormLcfGameMain& game, int32_t tx, int32_t ty) const {
-    TLcfgParty& party = *game.SaveData->LcfgParty;
-    const TLcfgMap& map = *game.SaveData->LcfgMap;
-    const Square from{party.X(), party.Y()};
-    std::map<Square, int> first{{from, -1}};
-    std::deque<Square> open{from};
-    static constexpr int kDx[] = {0, 1, 0, -1}, kDy[] = {-1, 0, 1, 0};
-    while (!open.empty()) {
-      const Square at = open.front();
-      open.pop_front();
-      for (int d = 0; d < 4; ++d) {
-        const Square next{at.first + kDx[d], at.second + kDy[d]};
-        if (!map.IsInside(next.first, next.second) || first.count(next)) continue;
-        const bool goal = next == Square{tx, ty};
-        if (!goal && !party.CanPass(at.first, at.second, next.first, next.second)) continue;
-        first[next] = at == from ? d : first[at];
-        if (goal) return first[next];
-        open.push_back(next);
-      }
-    }
-    return -1;
-  }
-  // Beside (x, y), facing it, then the decision key.
-  void FaceAndAct(TFormLcfGameMain& game, int32_t x, int32_t y) {
-    static constexpr int kKeys[] = {VK_UP, VK_RIGHT, VK_DOWN, VK_LEFT};
-    const TLcfgParty& party = *game.SaveData->LcfgParty;
-    if (party.IsStepping()) return;
-    const int32_t dx = x - party.X(), dy = y - party.Y();
-    if (std::abs(dx) + std::abs(dy) == 1) {
-      const int facing = dy < 0 ? drUp : dx > 0 ? drRight : dy > 0 ? drDown : drLeft;
-      if (party.Direction != facing) {
-        Press(kKeys[facing], 1);
-      } else {
-        Press(VK_RETURN, 6);
-      }
-      return;
-    }
-    const int d = FirstStep(game, x, y);
-    if (d >= 0) Press(kKeys[d], 1);
-  }
-
-  test::TKestrelHarness& run_;
   std::vector<TStep> steps_;
   size_t next_ = 0;
-  int64_t wait_ = 0;
-  int64_t busyUntil_ = 0;
   int64_t last_ = 0;
   bool newGame_ = false;
   bool talked_ = false;

@@ -30,7 +30,7 @@ bool TDemoPlayerBase::TitleOpenAt(int32_t index) const {
 }
 
 void TDemoPlayerBase::Press(int key, int64_t pause) {
-  run_.Press(wait_ + 1, key);
+  run_.Press(wait_ + 1, key, held_);
   busyUntil_ = wait_ + 1 + pause;
 }
 
@@ -71,21 +71,22 @@ void TDemoPlayerBase::WalkTo(int32_t tx, int32_t ty) {
   if (d >= 0) Move(d);
 }
 
-void TDemoPlayerBase::FaceAndAct(int32_t x, int32_t y) {
+bool TDemoPlayerBase::FaceAndAct(int32_t x, int32_t y) {
   const TLcfgParty& party = Party();
-  if (party.IsStepping()) return;
+  if (party.IsStepping()) return false;
   const int32_t dx = x - party.X(), dy = y - party.Y();
   if (std::abs(dx) + std::abs(dy) == 1) {
     const int facing = dy < 0 ? drUp : dx > 0 ? drRight : dy > 0 ? drDown : drLeft;
-    if (party.Direction != facing) {
-      Move(facing);
-    } else {
+    if (party.Direction == facing) {
       Press(VK_RETURN, 6);
+      return true;
     }
-    return;
+    Move(facing);
+    return false;
   }
   const int d = FirstStep(x, y);
   if (d >= 0) Move(d);
+  return false;
 }
 
 }  // namespace kestrel::test

@@ -25,7 +25,7 @@ protected:
   // The title's commands open with the cursor on that row.
   bool TitleOpenAt(int32_t index) const;
 
-  // The key down for one wait at the next wait; nothing more is pressed for the pause.
+  // The key down at the next wait, held for held_ waits; nothing more is pressed for the pause.
   void Press(int key, int64_t pause = 2);
   // The first step of a shortest way to (tx, ty) as 0 up, 1 right, 2 down, 3 left; -1 when there or
   // without a way. The goal itself may be taken (a person stands there).
@@ -33,10 +33,12 @@ protected:
   void Move(int direction);
   // One step toward (tx, ty) when the party stands still.
   void WalkTo(int32_t tx, int32_t ty);
-  // Beside (x, y), facing it, then the decision key; elsewhere a step toward it.
-  void FaceAndAct(int32_t x, int32_t y);
+  // Beside (x, y), facing it, then the decision key (true when pressed); elsewhere a step toward it.
+  bool FaceAndAct(int32_t x, int32_t y);
 
   TKestrelHarness& run_;
+  // How many waits a key is held.
+  int64_t held_ = 1;
   int64_t wait_ = 0;
   int64_t busyUntil_ = 0;
 };
