@@ -197,7 +197,9 @@ TEST(AllScenesSoak, TheDemoBattleTestEndsWithItsBattleAndOpensTheDebugScene) {
     EXPECT_TRUE(run.Messages.Shown.empty()) << run.Messages.Shown.front().Text;
     EXPECT_GT(soak.Tourist().Visits[ssBattle], 0);
     EXPECT_GT(soak.Tourist().Visits[ssDebug], 0);
-    std::printf("troop %d: %lld frames\n%s", troop, static_cast<long long>(run.Waits), soak.Tourist().Report().c_str());
+    std::printf("troop %d: %lld frames, %lld in the battle, %lld in the debug scene\n", troop,
+                static_cast<long long>(run.Waits), static_cast<long long>(soak.Tourist().Frames[ssBattle]),
+                static_cast<long long>(soak.Tourist().Frames[ssDebug]));
   }
 }
 
