@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo/DemoParts.h"
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/ScriptText.h"
 
@@ -21,20 +22,6 @@ constexpr int32_t kWolf = 4, kHornet = 5, kEel = 6, kCrab = 7, kGuard = 8, kHoun
 
 // The meadow's encounter steps: a battle comes every two or three dozen steps.
 constexpr int32_t kMeadowEncounterSteps = 12;
-
-// Event page trigger and layer.
-constexpr uint8_t kActionKey = 0;
-constexpr uint8_t kSameAsParty = 1;
-
-void SetSound(TLcfSound& sound, const char* name, int32_t volume = 80) {
-  sound.Name = name;
-  sound.Volume = volume;
-}
-
-void SetMusic(TLcfMusic& music, const char* name) {
-  music.Name = name;
-  music.Volume = 90;
-}
 
 TLcfMonsterItem& Monster(TLcfDataBase& db, int32_t id, const char* name, int32_t hp, int32_t attack, int32_t defense,
                          int32_t agility, int32_t exp, int32_t gold) {
@@ -243,29 +230,13 @@ void WriteBattlers(TLcfDataBase& db) {
   }
 }
 
-TLcfEventPageItem& AddPage(TLcfMap& map, int32_t eventId, const char* name, int32_t x, int32_t y, int32_t pageId,
-                           const char* sprite, int32_t index) {
-  TLcfEventItem& event = *map.Events.GetOrCreate(eventId);
-  event.Name = name;
-  event.X = x;
-  event.Y = y;
-  TLcfEventPageItem& page = *event.Pages.GetOrCreate(pageId);
-  page.Trigger = kActionKey;
-  page.Priority = kSameAsParty;
-  page.SpriteName = sprite;
-  page.SpriteIndex = index;
-  page.Facing = 2;
-  page.Pattern = 1;
-  return page;
-}
-
 // The guard fights whoever speaks to him. Running away is allowed and counted; a lost fight is
 // forgiven; a won one turns him friendly.
 void AddGuard(TLcfMap& meadow) {
   const std::string rage = std::to_string(kGuardRageSwitch);
   const std::string beaten = std::to_string(kGuardBeatenSwitch);
   const std::string escapes = std::to_string(kGuardEscapesVariable);
-  TLcfEventPageItem& angry = AddPage(meadow, kGuardEventId, "Guard", kGuardX, kGuardY, 1, "Wren", 6);
+  TLcfEventPageItem& angry = Person(meadow, kGuardEventId, "Guard", kGuardX, kGuardY, "Wren", 6, 1);
   test::SetScript(angry, "ShowMessage \"Halt! Nobody walks this road\"\n"
                          "20110 \"without showing me their mettle.\"\n"
                          "ControlSwitches 0 " + rage + " " + rage + " 1\n"
@@ -280,7 +251,7 @@ void AddGuard(TLcfMap& meadow) {
                          "  FullRecovery 0 0\n"
                          "  ShowMessage \"Up you get. Come back when you are stronger.\"\n"
                          "20713");
-  TLcfEventPageItem& friendly = AddPage(meadow, kGuardEventId, "Guard", kGuardX, kGuardY, 2, "Wren", 6);
+  TLcfEventPageItem& friendly = Person(meadow, kGuardEventId, "Guard", kGuardX, kGuardY, "Wren", 6, 2);
   friendly.Facing = 1;  // looking down the road, east
   friendly.Condition.Flags = TLcfEventCondition::kSwitchA;
   friendly.Condition.SwitchA = kGuardBeatenSwitch;
@@ -289,7 +260,7 @@ void AddGuard(TLcfMap& meadow) {
 
 // The innkeeper in the house: a night's rest for a price.
 void AddInn(TLcfMap& house) {
-  TLcfEventPageItem& keeper = AddPage(house, kInnEventId, "Innkeeper", kInnkeeperX, kInnkeeperY, 1, "Wren", 4);
+  TLcfEventPageItem& keeper = Person(house, kInnEventId, "Innkeeper", kInnkeeperX, kInnkeeperY, "Wren", 4, 1);
   test::SetScript(keeper, "ShowMessage \"Welcome, travellers.\"\n"
                           "ShowInn 0 " + std::to_string(kInnPrice) + "\n"
                           "StayCase\n"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "demo/DemoParts.h"
 #include "demo/DemoVillage.h"
 #include "demo/DemoMenu.h"
 #include "demo/DemoBattle.h"
@@ -51,11 +52,6 @@ constexpr int32_t kCaveX = 20, kCaveY = 15;
 constexpr int32_t kTeleportCommand = 10810;
 // Event page trigger: the party steps on it.
 constexpr uint8_t kTouched = 1;
-
-void SetSound(TLcfSound& sound, const char* name) {
-  sound.Name = name;
-  sound.Volume = 80;
-}
 
 void WriteDataBase(TLcfDataBase& database) {
   TLcfSystem& system = database.LcfSystem;

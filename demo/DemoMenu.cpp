@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "demo/DemoParts.h"
 #include "tests/support/GameFolderWriter.h"
 
 namespace kestrel::demo {
@@ -61,16 +62,6 @@ void Learn(TLcfPlayerItem& hero, int32_t skillId) {
   TLcfPlayerLearningItem& entry = *hero.Skills.AddNext();
   entry.Level = 1;
   entry.SkillID = skillId;
-}
-
-TLcfItemItem& Item(TLcfDataBase& db, int32_t id, const char* name, uint8_t type, const char* text, int32_t price) {
-  TLcfItemItem& item = *db.LcfItem.GetOrCreate(id);
-  item.Name = name;
-  item.Type = type;
-  item.Description = text;
-  item.Price = price;
-  item.Uses = 1;
-  return item;
 }
 
 TLcfSkillItem& Skill(TLcfDataBase& db, int32_t id, const char* name, uint8_t type, uint8_t scope, int32_t cost,

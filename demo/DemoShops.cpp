@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "demo/DemoParts.h"
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/ScriptText.h"
 
@@ -9,37 +10,9 @@ namespace kestrel::demo {
 
 namespace {
 
-constexpr uint8_t kActionKey = 0;
-constexpr uint8_t kSameAsParty = 1;
 constexpr int32_t kMerchantSet = 0, kSellerSet = 1;
 constexpr int32_t kBuyAndSell = 0, kBuyOnly = 1;
 constexpr int32_t kWren = 1, kIvy = 3;
-
-TLcfEventPageItem& Person(TLcfMap& map, int32_t eventId, const char* name, int32_t x, int32_t y, const char* sprite,
-                          int32_t index) {
-  TLcfEventItem& event = *map.Events.GetOrCreate(eventId);
-  event.Name = name;
-  event.X = x;
-  event.Y = y;
-  TLcfEventPageItem& page = *event.Pages.GetOrCreate(1);
-  page.Trigger = kActionKey;
-  page.Priority = kSameAsParty;
-  page.SpriteName = sprite;
-  page.SpriteIndex = index;
-  page.Facing = 2;
-  page.Pattern = 1;
-  return page;
-}
-
-TLcfItemItem& Item(TLcfDataBase& db, int32_t id, const char* name, uint8_t type, const char* text, int32_t price) {
-  TLcfItemItem& item = *db.LcfItem.GetOrCreate(id);
-  item.Name = name;
-  item.Type = type;
-  item.Description = text;
-  item.Price = price;
-  item.Uses = 1;
-  return item;
-}
 
 void WriteGoods(TLcfDataBase& db) {
   Item(db, kBread, "Bread", 6, "Restores 20 HP", 6).Field33 = 20;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "database/AutotileFixUp.h"
+#include "demo/DemoParts.h"
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/ScriptText.h"
 
@@ -23,8 +24,8 @@ constexpr int32_t kTree = kFirstUpperTile + 1;
 constexpr int32_t kWater = 0;
 
 // Event page triggers and layers.
-constexpr uint8_t kActionKey = 0, kTouched = 1, kAutoStart = 3;
-constexpr uint8_t kBelow = 0, kSameAsParty = 1;
+constexpr uint8_t kTouched = 1, kAutoStart = 3;
+constexpr uint8_t kBelow = 0;
 constexpr uint8_t kRandomMove = 1;
 // The road between the village and the meadow: its events, and where it meets the meadow.
 constexpr int32_t kRoadEventId = 5;
@@ -48,24 +49,6 @@ void ShapeWater(TLcfMapLayer& layer, int32_t width, int32_t height) {
     }
   }
   layer = shaped;
-}
-
-TLcfEventPageItem& AddPage(TLcfMap& map, int32_t eventId, const char* name, int32_t x, int32_t y, int32_t pageId) {
-  TLcfEventItem& event = *map.Events.GetOrCreate(eventId);
-  event.Name = name;
-  event.X = x;
-  event.Y = y;
-  TLcfEventPageItem& page = *event.Pages.GetOrCreate(pageId);
-  page.Trigger = kActionKey;
-  page.Priority = kSameAsParty;
-  return page;
-}
-
-void Look(TLcfEventPageItem& page, const char* sprite, int32_t index, uint8_t facing = 2) {
-  page.SpriteName = sprite;
-  page.SpriteIndex = index;
-  page.Facing = facing;
-  page.Pattern = 1;
 }
 
 void NeedsSwitch(TLcfEventPageItem& page, int32_t switchId) {
