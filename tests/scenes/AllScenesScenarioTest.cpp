@@ -503,10 +503,7 @@ protected:
       run.CloseAt(wait + 10);
     };
     run.MaxWaits = 12000;
-    if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
-      run.Window.DumpFolder = fs::path(folder) / "AllScenesScenario" / name;
-      run.Window.DumpAll = true;
-    }
+    run.Window.DumpAllWhenAsked(fs::path("AllScenesScenario") / name);
     result.Status = run.Run();
     result.TimedOut = run.TimedOut;
     result.Crcs = run.Window.Crcs;

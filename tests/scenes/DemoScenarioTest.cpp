@@ -222,11 +222,7 @@ protected:
       }
     };
     run.MaxWaits = 20000;
-    // For a look at the frames: KESTREL_DUMP_FRAMES=<folder> writes every presented frame there.
-    if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
-      run.Window.DumpFolder = fs::path(folder) / "DemoScenario";
-      run.Window.DumpAll = true;
-    }
+    run.Window.DumpAllWhenAsked("DemoScenario");
     result.Status = run.Run();
     result.TimedOut = run.TimedOut;
     result.Crcs = run.Window.Crcs;

@@ -153,10 +153,7 @@ TVisitResult PlayVisit(const TVisit& visit) {
            fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
   TVisitResult result;
   test::TKestrelHarness run(dir / "Game" / "Kestrel", {"TestPlay", "", "Window"});
-  if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
-    run.Window.DumpFolder = fs::path(folder) / "DemoShops" / visit.Name;
-    run.Window.DumpAll = true;
-  }
+  run.Window.DumpAllWhenAsked(fs::path("DemoShops") / visit.Name);
   int64_t busyUntil = 0;
   size_t nextKey = 0;
   run.OnWait = [&](int64_t wait) {

@@ -175,11 +175,7 @@ protected:
     scenes[ssField] = [this](TSceneServices& services) { return std::make_unique<TProbeField>(services, step_); };
     run_->Scenes = scenes;
     if (random_) run_->Random = random_;
-    // For a look at the frames: KESTREL_DUMP_FRAMES=<folder> writes every presented frame there.
-    if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
-      run_->Window.DumpFolder = fs::path(folder) / testing::UnitTest::GetInstance()->current_test_info()->name();
-      run_->Window.DumpAll = true;
-    }
+    run_->Window.DumpAllWhenAsked(testing::UnitTest::GetInstance()->current_test_info()->name());
     run_->CloseAt(waits);
     testing::internal::CaptureStderr();
     EXPECT_EQ(run_->Run(), failing ? 1 : 0);

@@ -187,11 +187,7 @@ protected:
       }
     };
     run.MaxWaits = 20000;
-    // For a look at the frames: KESTREL_DUMP_FRAMES=<folder> writes every presented frame there.
-    if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
-      run.Window.DumpFolder = fs::path(folder) / "MenuScenario";
-      run.Window.DumpAll = true;
-    }
+    run.Window.DumpAllWhenAsked("MenuScenario");
     run.Run();
     TPlay play;
     play.Crcs = run.Window.Crcs;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "graphics/Bitmap.h"
 #include "graphics/LumenPng.h"
@@ -19,6 +20,13 @@ const uint16_t* Row(const uint16_t* pixels, int pitchBytes, int y) {
 }
 
 }  // namespace
+
+void TRecordingGameWindow::DumpAllWhenAsked(const std::filesystem::path& name) {
+  if (const char* folder = std::getenv("KESTREL_DUMP_FRAMES")) {
+    DumpFolder = std::filesystem::path(folder) / name;
+    DumpAll = true;
+  }
+}
 
 HResult TRecordingGameWindow::Create() {
   Created = true;

@@ -37,6 +37,9 @@ public:
   std::filesystem::path DumpFolder;
   std::set<int64_t> DumpPresents;
   bool DumpAll = false;
+  // For a look at the frames: with KESTREL_DUMP_FRAMES=<folder> set, every present is written to
+  // <folder>/<name>.
+  void DumpAllWhenAsked(const std::filesystem::path& name);
 
   bool Created = false;
   std::string Caption;
