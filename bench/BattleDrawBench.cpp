@@ -5,7 +5,6 @@
 // layout-1 window open (status with gauges, party and hero commands, message box).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,10 +13,9 @@
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/SaveData.h"
-#include "graphics/LumenPng.h"
 #include "platform/Random.h"
-#include "platform/Stream.h"
 #include "scenes/LS_Battle.h"
+#include "bench/BenchPictures.h"
 #include "tests/support/BattleGame.h"
 #include "tests/support/WindowServices.h"
 
@@ -25,24 +23,7 @@ using namespace kestrel;
 
 namespace {
 
-void WritePicture(const std::filesystem::path& path, int32_t width, int32_t height,
-                  const std::function<uint8_t(int32_t, int32_t)>& index) {
-  TBitmap bitmap;
-  bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
-  for (int i = 0; i < 256; ++i) {
-    bitmap.Palette[static_cast<size_t>(i)] =
-        TPaletteEntry{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7), 0};
-  }
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) bitmap.ScanLine(y)[x] = index(x, y);
-  }
-  TMemoryStream stream;
-  WritePngImage(bitmap, stream);
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  const std::vector<uint8_t>& bytes = stream.Bytes();
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using bench::WritePicture;
 
 struct TDrawBattle {
   TDrawBattle() : random(3) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPictures.h"
 #include "database/BattlerAnimationData.h"
 #include "database/Folders.h"
 #include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_PartyInfo.h"
-#include "graphics/LumenPng.h"
 #include "platform/Files.h"
 #include "gamestate/LGD_Player.h"
 #include "gamestate/LGD_System.h"
@@ -174,18 +174,7 @@ public:
 private:
   void Picture(const std::string& folder, const std::string& name, int32_t width, int32_t height,
                const std::function<uint8_t(int32_t, int32_t)>& index) {
-    TBitmap bitmap;
-    bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
-    for (int32_t i = 0; i < 256; ++i) {
-      bitmap.Palette[static_cast<size_t>(i)] = TPaletteEntry{uint8_t(i), uint8_t(255 - i), uint8_t(i * 5)};
-    }
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) bitmap.ScanLine(y)[x] = index(x, y);
-    }
-    std::filesystem::create_directories(dir_ / folder);
-    TMemoryStream png;
-    WritePngImage(bitmap, png);
-    png.SaveToFile(dir_ / folder / (name + ".png"));
+    bench::WritePicture(dir_ / folder / (name + ".png"), width, height, index);
   }
 
   test::TempDir dir_;
