@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "gamestate/LGD_System.h"
 #include "graphics/LumenAngle.h"
 
 namespace kestrel {
@@ -365,6 +366,14 @@ void TLcfScene::TransitionOut(TTransitionType kind) {
   screen.Brightness = 0;
   Draw();
   services_.Game.GameInput.Flush();
+}
+
+void TLcfScene::WaitOutMusic() {
+  constexpr int32_t kMusicFrames = 48;
+  constexpr int32_t kSilentFrames = 16;
+  for (int32_t i = 0; i < kMusicFrames; ++i) Display().WaitFrame();
+  services_.System.StopMusic();
+  for (int32_t i = 0; i < kSilentFrames; ++i) Display().WaitFrame();
 }
 
 void TLcfScene::FlashScreen() {

@@ -88,6 +88,9 @@ public:
 protected:
   TLumenBoard& Screen() { return services_.Game.GameDraw.Board; }
   TLumenDraw& Display() { return services_.Game.GameDraw; }
+  // Once the music's fade-out began on leaving for the map: its frames, the music stopped, then a
+  // few silent frames.
+  void WaitOutMusic();
   // The program's scene of an id; nullptr without one or without the program.
   TLcfScene* ProgramScene(int32_t id) const {
     return services_.Program && services_.Program->SceneOf ? services_.Program->SceneOf(id) : nullptr;

@@ -12,9 +12,6 @@ namespace {
 
 constexpr double kFadeStep = 20;
 constexpr int32_t kScrollStep = 8;
-// Frames between the fade-out of a load and the map: before the music stops, and after.
-constexpr int32_t kMusicFrames = 48;
-constexpr int32_t kSilentFrames = 16;
 // Half a period of the arrows' blink.
 constexpr int32_t kArrowFrames = 20;
 
@@ -216,9 +213,7 @@ void TLcfSaveFileScene::LoadGame() {
   system.PlaySound(system.GetDecisionSound());
   system.FadeOutMusic(800);
   Finish();
-  for (int32_t i = 0; i < kMusicFrames; ++i) Display().WaitFrame();
-  system.StopMusic();
-  for (int32_t i = 0; i < kSilentFrames; ++i) Display().WaitFrame();
+  WaitOutMusic();
   // A vanished or damaged file leaves the running state as it was and goes back to the title.
   bool loaded = false;
   try {

@@ -13,9 +13,6 @@ constexpr int32_t kLogoLeadFrames = 10;
 constexpr int32_t kLogoShownFrames = 20;
 constexpr int32_t kLogoSkippableFrames = 60;
 constexpr int32_t kWindowHeight = 64;
-// Between the fade-out of a new game and the map: frames before the music stops, and after.
-constexpr int32_t kMusicFrames = 48;
-constexpr int32_t kSilentFrames = 16;
 
 }  // namespace
 
@@ -120,9 +117,7 @@ void TLcfTitleScene::NewGame() {
   system.PlaySound(system.GetDecisionSound());
   system.FadeOutMusic(800);
   Finish();
-  for (int32_t i = 0; i < kMusicFrames; ++i) Display().WaitFrame();
-  system.StopMusic();
-  for (int32_t i = 0; i < kSilentFrames; ++i) Display().WaitFrame();
+  WaitOutMusic();
   system.SceneState = ssField;
   if (services_.SaveData) services_.SaveData->NewGame();
   if (TLcfScene* field = ProgramScene(ssField)) field->FadeIn(3);
