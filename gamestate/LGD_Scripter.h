@@ -281,6 +281,9 @@ public:
   // The rule of the case lines: the block state of the line's indent equal to value enters the case
   // (and marks the block), anything else skips to the next line of that indent.
   void CaseRule(TLcfgScriptData& frame, const TLcfEventScriptLine& line, int32_t value) const;
+  // A branch line: holding, its block is entered and marked so that its else case is skipped;
+  // otherwise the block is skipped to the else case or the end.
+  void OpenBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line, bool holds);
   // Runs command for each target hero of the hero commands (p0 0 the party, 1 hero p1, 2 the hero of
   // variable p1; a missing hero raises); then on the field the game-over check.
   void ForEachTargetHero(const TLcfEventScriptLine& line, const std::function<void(TLcfgPlayerItem& hero)>& command);

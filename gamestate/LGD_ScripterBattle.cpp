@@ -305,15 +305,7 @@ bool TLcfgBaseScripter::BattleConditionHolds(const TLcfEventScriptLine& line) {
 }
 
 void TLcfgBaseScripter::CmdBattleBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line) {
-  const bool holds = BattleConditionHolds(line);
-  frame.GrowBranchStates(line.Indent + 1);
-  if (holds) {
-    // The else case that follows is skipped.
-    frame.SetBranchState(line.Indent, TLcfgScriptData::kCaseEntered);
-  } else {
-    frame.SetBranchState(line.Indent, 1);
-    SkipToSameIndent(frame, line);
-  }
+  OpenBranch(frame, line, BattleConditionHolds(line));
 }
 
 void TLcfgBaseScripter::CmdBattleElse(TLcfgScriptData& frame, const TLcfEventScriptLine& line) {

@@ -183,8 +183,7 @@ bool TLcfgBaseScripter::ConditionHolds(const TLcfgScriptData& frame, const TLcfE
   }
 }
 
-void TLcfgBaseScripter::CmdConditionalBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line) {
-  const bool holds = ConditionHolds(frame, line);
+void TLcfgBaseScripter::OpenBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line, bool holds) {
   frame.GrowBranchStates(line.Indent + 1);
   if (holds) {
     // The else case that follows is skipped.
@@ -193,6 +192,10 @@ void TLcfgBaseScripter::CmdConditionalBranch(TLcfgScriptData& frame, const TLcfE
     frame.SetBranchState(line.Indent, 1);
     SkipToSameIndent(frame, line);
   }
+}
+
+void TLcfgBaseScripter::CmdConditionalBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line) {
+  OpenBranch(frame, line, ConditionHolds(frame, line));
 }
 
 void TLcfgBaseScripter::CmdElseBranch(TLcfgScriptData& frame, const TLcfEventScriptLine& line) {
