@@ -33,6 +33,16 @@ inline int32_t RandomBelow(RandomGenerator& random, TWide n) {
   return random.Random(Saturate32(n));
 }
 
+// 0..n - 1 for n up to 2^32 (n held to at least 1). Ranges the generator takes are drawn as always;
+// a wider one combines two 24-bit draws into a 48-bit fraction of n.
+inline int64_t RandomWide(RandomGenerator& random, int64_t n) {
+  if (n <= std::numeric_limits<int32_t>::max()) return RandomBelow(random, n);
+  if (n > (int64_t{1} << 32)) n = int64_t{1} << 32;
+  const int64_t high = random.Random(1 << 24);
+  const int64_t low = random.Random(1 << 24);
+  return static_cast<int64_t>((static_cast<TWide>((high << 24) | low) * n) >> 48);
+}
+
 // A value that is not finite (from a save) becomes the fallback.
 inline void MakeFinite(double& value, double fallback) {
   if (!std::isfinite(value)) value = fallback;

@@ -68,6 +68,11 @@ void TLcfgEventItem::LoadFromStream(TStream& stream) {
   MapEvent = save_.Services.CurrentMap.Events.Find(ID);
   OwnRoutePosition = std::max(OwnRoutePosition, 0);
   SelectPage();
+  // The sheet a saved sprite names is loaded now, as the vehicles' are: a save naming one that is
+  // gone fails to load instead of failing at the first frame that draws it.
+  if (Page && !SpriteName.empty() && SpriteIndex >= 0 && SpriteIndex <= 7) {
+    save_.Services.CharSetGraphic.Use(SpriteName);
+  }
 }
 
 int32_t TLcfgEventItem::GetPageId() const { return Page ? Page->ID : 0; }

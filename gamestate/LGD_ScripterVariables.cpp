@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "database/DataBaseObj.h"
+#include "gamestate/GameMath.h"
 #include "gamestate/LGD_Character.h"
 #include "gamestate/LGD_Party.h"
 #include "gamestate/LGD_PartyInfo.h"
@@ -202,9 +203,7 @@ int64_t TLcfgBaseScripter::VariableOperand(const TLcfgScriptData& frame, const T
     case 3: {
       const int64_t low = std::min(p5, p6);
       const int64_t range = int64_t{std::max(p5, p6)} - low + 1;
-      // The generator takes ranges up to 2^31 - 1.
-      return low + save_.Services.Random.Random(
-                       static_cast<int32_t>(std::min<int64_t>(range, std::numeric_limits<int32_t>::max())));
+      return low + RandomWide(save_.Services.Random, range);
     }
     case 4:
       return p6 == 0 ? party.ItemCount(p5) : p6 == 1 ? party.EquippedCount(p5) : 0;

@@ -432,9 +432,30 @@ private:
 
 std::atomic<unsigned> replaceCounter{0};
 
+// The file a chain of symbolic links ends at (itself when it is none; it need not exist).
+fs::path FollowLinks(const fs::path& path) {
+  fs::path file = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(file, error);
+    if (error || hops >= 40) {
+      throw EFOpenError("Cannot create " + path.string() + ": " + std::strerror(error ? error.value() : ELOOP));
+    }
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+}
+
 }  // namespace
 
-void ReplaceFile(const fs::path& path, const std::function<void(TStream&)>& write) {
+void ReplaceFile(const fs::path& given, const std::function<void(TStream&)>& write) {
+  // A link stays a link: its target is the file replaced.
+  const fs::path path = FollowLinks(given);
+  struct stat existing;
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && !IsWritable(path)) {
+    throw EFOpenError("Cannot create " + given.string() + ": " + std::strerror(EACCES));
+  }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   // Appended piece by piece: GCC 12 misreports "literal + string" here (-Wrestrict).
   std::string base(1, '.');

@@ -88,9 +88,10 @@ private:
 bool IsWritable(const std::filesystem::path& path);
 
 // Replaces path with what write puts into the stream: written to a new file in the same folder,
-// flushed to disk, then renamed over path (keeping the old file's permissions). When write raises
-// or any step fails, path is left as it was, the new file removed, and the failure raised
-// (EFOpenError or EWriteError for the file system's own, write's exception as it came).
+// flushed to disk, then renamed over path (keeping the old file's permissions). A symbolic link is
+// followed and its target replaced; a file that IsWritable refuses is not replaced (EFOpenError).
+// When write raises or any step fails, path is left as it was, the new file removed, and the failure
+// raised (EFOpenError or EWriteError for the file system's own, write's exception as it came).
 void ReplaceFile(const std::filesystem::path& path, const std::function<void(TStream&)>& write);
 void ReplaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes);

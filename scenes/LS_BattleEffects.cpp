@@ -101,11 +101,11 @@ bool TLcfBattleScene::LowerStat(TLcfgUnitItem& target, int32_t stat, int32_t cha
 
 bool TLcfBattleScene::RaiseStat(TLcfgUnitItem& target, int32_t stat, int32_t chance, int32_t amount) {
   if (services_.Game.Random.Random(100) >= chance) return false;
-  amount = std::min(amount, kMaxStatChange);
-  if (amount <= 0) return false;
+  amount = std::clamp(amount, 0, kMaxStatChange);
+  // Raising SP counts even when nothing changes (a full bar, an effect of 0).
   if (stat == 1) {
     target.GainSp(amount);
-  } else if (target.ChangeBattleStat(stat, amount) == 0) {
+  } else if (amount == 0 || target.ChangeBattleStat(stat, amount) == 0) {
     return false;
   }
   ClearMessageLines();

@@ -470,10 +470,11 @@ void TLcfBattleScene::EnqueueHero(int32_t partyIndex) {
   Save().LcfgPartyInfo->CountTurn();
   hero->CountTurn();
   const TLcfgUnitActItem& action = hero->Action;
-  const bool basicWithoutTarget =
-      action.Kind == akBasic && (action.Basic == baAttack || action.Basic == baDefend || action.Basic == baEscape ||
-                                 action.Basic == baEscapeFailed || action.Basic == baChangeRow);
-  if (action.Scope != tsNone || basicWithoutTarget || action.Kind == akAuto) {
+  // The sub-kind counts whatever the kind: a chosen skill or item carries sub-kind 0, so one without a
+  // target (a switch) is queued too.
+  const bool queuedSubKind = action.Basic == baAttack || action.Basic == baDefend || action.Basic == baEscape ||
+                             action.Basic == baEscapeFailed || action.Basic == baChangeRow;
+  if (action.Scope != tsNone || queuedSubKind || action.Kind == akAuto) {
     // A hero still waiting in the queue (its last action refused) keeps its place.
     if (!InQueue(*hero)) ActionQueue.push_back(hero);
     if (hero->Action.Kind == akAuto) hero->ChooseAutoAction();

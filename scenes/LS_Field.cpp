@@ -290,10 +290,13 @@ void TLcfFieldScene::BuildDrawLists() {
       upper_.push_back(event);
     }
   }
+  afloat_.clear();
   TLcfgParty* party = save.LcfgParty.get();
-  middle_.push_back(party);
+  // Boarding, aboard or stepping off the boat or the ship.
+  const bool partyAfloat = party->VehicleKind == kBoat || party->VehicleKind == kShip || party->Disembarking;
+  (partyAfloat ? afloat_ : middle_).push_back(party);
   for (TLcfgShip* vehicle : {save.LcfgBoat.get(), save.LcfgShip.get()}) {
-    if (vehicle && vehicle->IsOnScreen()) middle_.push_back(vehicle);
+    if (vehicle && vehicle->IsOnScreen()) afloat_.push_back(vehicle);
   }
   if (TLcfgShip* airship = save.LcfgAirship.get(); airship && airship->IsOnScreen()) {
     if (airship->Flying) {
@@ -305,10 +308,10 @@ void TLcfFieldScene::BuildDrawLists() {
   const auto order = [party](const TLcfgCharacter* a, const TLcfgCharacter* b) {
     return CompareCharacterDrawOrder(a, b, party);
   };
-  for (auto* list : {&lower_, &middle_, &upper_}) std::stable_sort(list->begin(), list->end(), order);
+  for (auto* list : {&lower_, &middle_, &upper_, &afloat_}) std::stable_sort(list->begin(), list->end(), order);
 }
 
-void TLcfFieldScene::DrawTiles(bool above) {
+void TLcfFieldScene::DrawTiles(TTilePass pass) {
   TLcfChipSetGraphic& chips = Save().LcfgMap->GetChipSetGraphic();
   TLcfgPanorama& panorama = *Save().LcfgPanorama;
   const TLcfgScreen& effects = *Save().LcfgScreen;
@@ -320,14 +323,29 @@ void TLcfFieldScene::DrawTiles(bool above) {
       const TGridSquare& square = grid_[static_cast<size_t>(r * kGridColumns + c)];
       if (square.Lower < 0) continue;
       const int32_t x = kTile * (c - 1) - offsetX_;
-      if (above) {
+      if (pass == TTilePass::LowerAbove) {
         if (square.LowerAbove) chips.DrawTile(board, x, counter, square.Lower, kTile, y);
+        continue;
+      }
+      if (pass == TTilePass::UpperAbove) {
         if (square.Upper >= 0 && square.UpperAbove) chips.DrawTile(board, x, counter, square.Upper, kTile, y);
         continue;
       }
       if (!chips.IsTileOpaque(square.Lower)) panorama.DrawCell(x, y, effects.ShakeX, effects.ShakeY);
       if (!square.LowerAbove) chips.DrawTile(board, x, counter, square.Lower, kTile, y);
       if (square.Upper >= 0 && !square.UpperAbove) chips.DrawTile(board, x, counter, square.Upper, kTile, y);
+    }
+  }
+}
+
+// In bands of one row, so that a character stands in front of the rows above it.
+void TLcfFieldScene::DrawInBands(const std::vector<TLcfgCharacter*>& list) {
+  std::vector<int32_t> screenY(list.size());
+  for (size_t i = 0; i < list.size(); ++i) screenY[i] = list[i]->GetScreenY();
+  for (int32_t band = -1; band <= 16; ++band) {
+    const int32_t top = kTile * band - offsetY_;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (screenY[i] > top && screenY[i] <= top + kTile) list[i]->Draw();
     }
   }
 }
@@ -366,18 +384,12 @@ void TLcfFieldScene::Draw() {
   effects.ApplyColors(chips.Sheet.ColorControl1, true);
   effects.ApplyColors(save.LcfgPanorama->Sheet.ColorControl1, true);
 
-  DrawTiles(false);
+  DrawTiles(TTilePass::Below);
   for (TLcfgCharacter* character : lower_) character->Draw();
-  // The middle list in bands of one row, so that a character stands in front of the rows above it.
-  std::vector<int32_t> screenY(middle_.size());
-  for (size_t i = 0; i < middle_.size(); ++i) screenY[i] = middle_[i]->GetScreenY();
-  for (int32_t band = -1; band <= 16; ++band) {
-    const int32_t top = kTile * band - offsetY_;
-    for (size_t i = 0; i < middle_.size(); ++i) {
-      if (screenY[i] > top && screenY[i] <= top + kTile) middle_[i]->Draw();
-    }
-  }
-  DrawTiles(true);
+  DrawInBands(middle_);
+  DrawTiles(TTilePass::LowerAbove);
+  DrawInBands(afloat_);
+  DrawTiles(TTilePass::UpperAbove);
   for (TLcfgCharacter* character : upper_) character->Draw();
   if (flyingAirship_) flyingAirship_->Draw();
 

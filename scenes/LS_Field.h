@@ -72,7 +72,11 @@ private:
   IMessageWindow& MessageHook() const;
   // The characters of the three draw lists, sorted.
   void BuildDrawLists();
-  void DrawTiles(bool above);
+  // The tiles under the characters, the lower tiles drawn above them, or the upper ones.
+  enum class TTilePass { Below, LowerAbove, UpperAbove };
+  void DrawTiles(TTilePass pass);
+  // The characters of a list whose screen y lies in the visible bands, band by band.
+  void DrawInBands(const std::vector<TLcfgCharacter*>& list);
 
   bool forcedDraw_ = false;
   // Per grid square: its lower and upper tile ids (-1 none) and whether they are drawn above the
@@ -89,6 +93,9 @@ private:
   std::vector<TLcfgCharacter*> lower_;
   std::vector<TLcfgCharacter*> middle_;
   std::vector<TLcfgCharacter*> upper_;
+  // The boat and the ship, and the party on one of them: drawn above the lower tiles marked above
+  // (the water they sail) and below the upper ones.
+  std::vector<TLcfgCharacter*> afloat_;
   TLcfgCharacter* flyingAirship_ = nullptr;
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "database/LD_Job.h"
 #include "database/LD_Player.h"
 #include "platform/Exception.h"
+#include "platform/Random.h"
 #include "tests/database/RecordTestUtil.h"
 
 namespace kestrel {
@@ -130,6 +134,10 @@ TEST(HeroClass, ExperienceFormulaAtItsExtremes) {
       {-300, 0, 0, 2, -300},
       {0, INT32_MIN, 0, INT32_MAX, INT32_MIN},  // a negative total saturates
       {INT32_MIN, 0, INT32_MIN, 3, INT32_MIN},
+      // A negative increase: an early step passes the cap and the last falls back under it.
+      {5000001, -1, 0, 3, 10000000},
+      {7513095, -1223480, -184996, 18, 10000000},
+      {5000000, -1, 0, 3, 9999997},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExperienceForLevel(c.base, c.increase, c.correction, c.level), c.total)
@@ -141,6 +149,36 @@ TEST(HeroClass, ExperienceFormulaAtItsExtremes) {
   TLcfJobItem job(1);
   job.ExpCorrection = 5;
   EXPECT_EQ(job.ExpForLevel(2), 605);
+}
+
+// The steps as written: a running sum, each value rounded from real arithmetic, the first over the
+// cap deciding.
+int64_t ExperienceBySteps(int32_t base, int32_t increase, int32_t correction, int32_t level) {
+  if (level < 2) return 0;
+  const double d = level - 1;
+  double sum = 0;
+  double value = 0;
+  for (int32_t i = 2; i <= level; ++i) {
+    sum += static_cast<double>(i - 1) * increase;
+    value = std::nearbyint(base * d + sum + correction * d);
+    if (value > 9999999) return 10000000;
+  }
+  return static_cast<int64_t>(value);
+}
+
+TEST(HeroClass, ExperienceFormulaMatchesItsStepsOverEveryLevel) {
+  SeededRandom random(2718);
+  auto draw = [&](int32_t low, int32_t high) { return low + random.Random(high - low + 1); };
+  for (int round = 0; round < 400; ++round) {
+    const int32_t base = draw(-2000000, 12000000);
+    const int32_t increase = draw(-3000000, 3000000) / (round % 4 == 0 ? 1 : 1000);
+    const int32_t correction = draw(-500000, 500000);
+    for (int32_t level = 0; level <= 99; ++level) {
+      const int64_t expected = std::max<int64_t>(ExperienceBySteps(base, increase, correction, level), INT32_MIN);
+      ASSERT_EQ(ExperienceForLevel(base, increase, correction, level), expected)
+          << base << " " << increase << " " << correction << " L" << level;
+    }
+  }
 }
 
 TEST(HeroClass, BattleCommandSlots) {

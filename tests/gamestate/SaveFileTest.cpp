@@ -405,6 +405,41 @@ TEST_F(SaveFileTest, ASaveWhoseTileSetPictureIsBrokenIsRefusedWithTheGameAsItWas
   EXPECT_EQ(driver_.Fake.Map.ChipSetId, 1);
 }
 
+// The first frame after a load draws the sprites the map's events were saved with: the check loads
+// each sheet one of them will draw, so a save naming a sheet that is gone is refused.
+TEST_F(SaveFileTest, ASaveWhoseEventSpriteSheetIsGoneIsRefusedWithTheGameAsItWas) {
+  const std::vector<uint8_t> sheet = test::SolidPicture(288, 256, 1);
+  struct Case {
+    const char* name;
+    int32_t index;
+    bool refused;
+  };
+  for (const Case& c : {Case{"drawn", 3, true}, Case{"off its sheet", 8, false}}) {
+    SCOPED_TRACE(c.name);
+    test::WriteFileBytes(GameFolder + "CharSet/Imp.png", std::string(sheet.begin(), sheet.end()));
+    driver_.Enter(1, 4, 6);
+    Save().LcfgMap->Events.GetEvent(1)->SetSprite("Imp", c.index);
+    const std::vector<uint8_t> file = Written();
+    // With the sheet there, the load takes the sprite.
+    driver_.Enter(2, 3, 3);
+    Read(file);
+    EXPECT_EQ(Save().LcfgMap->Events.GetEvent(1)->SpriteName, "Imp");
+
+    driver_.Enter(2, 3, 3);
+    Save().LcfgSystem->SetVariable(8, 80);
+    const std::vector<uint8_t> before = Written();
+    ASSERT_TRUE(fs::remove(GameFolder + "CharSet/Imp.png"));
+    if (c.refused) {
+      EXPECT_ANY_THROW(Read(file));
+      EXPECT_EQ(Written(), before);
+      EXPECT_EQ(driver_.Fake.Map.ID, 2);
+    } else {
+      Read(file);
+      EXPECT_EQ(driver_.Fake.Map.ID, 1);
+    }
+  }
+}
+
 // ---- slots, folders and files
 
 TEST_F(SaveFileTest, SlotsLieInTheGameFolderOrInTheDocumentsWhenTheProgramIsReadOnly) {

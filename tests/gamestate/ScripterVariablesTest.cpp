@@ -2,9 +2,12 @@
 // in the foreground interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "gamestate/GameMath.h"
 #include "gamestate/LGD_Event.h"
 #include "gamestate/LGD_Scripter.h"
 #include "tests/gamestate/CommandTableFixture.h"
@@ -230,11 +233,61 @@ TEST(ScripterVariablesTest, ARandomOperandIsDrawnAfreshForEveryTarget) {
            },
        .Expected = {.Variables = {{1, 1}, {2, 10}, {3, 5}}},
        .Check = [](TCommandGame& g) { EXPECT_EQ(g.Game.Driver.Fake.Random.Asked, (std::vector<int32_t>{10, 10, 10})); }},
-      {.Name = "the whole 32-bit range asks for the largest range the generator takes",
-       .Script = "ControlVariables 0 1 1 0 3 -2147483648 2147483647",
+      {.Name = "the widest range the generator takes is one draw",
+       .Script = "ControlVariables 0 1 1 0 3 2147483646 0",
        .Setup = [](TCommandGame& g) { g.Game.Driver.Fake.Random.Expect(2147483647, 5); },
+       .Expected = {.Variables = {{1, 5}}}},
+      // Wider ranges take two 24-bit draws as the high and low half of a fraction of the range.
+      {.Name = "the whole 32-bit range from its bottom",
+       .Script = "ControlVariables 0 1 1 0 3 -2147483648 2147483647",
+       .Setup =
+           [](TCommandGame& g) {
+             g.Game.Driver.Fake.Random.Expect(1 << 24, 0);
+             g.Game.Driver.Fake.Random.Expect(1 << 24, 5);
+           },
        .Expected = {.Variables = {{1, -9999999}}}},
+      {.Name = "the whole 32-bit range from its top",
+       .Script = "ControlVariables 0 1 1 0 3 2147483647 -2147483648",
+       .Setup =
+           [](TCommandGame& g) {
+             g.Game.Driver.Fake.Random.Expect(1 << 24, (1 << 24) - 1);
+             g.Game.Driver.Fake.Random.Expect(1 << 24, (1 << 24) - 1);
+           },
+       .Expected = {.Variables = {{1, 9999999}}}},
+      {.Name = "the whole 32-bit range from its middle",
+       .Script = "ControlVariables 0 1 1 0 3 -2147483648 2147483647",
+       .Setup =
+           [](TCommandGame& g) {
+             g.Game.Driver.Fake.Random.Expect(1 << 24, 1 << 23);
+             g.Game.Driver.Fake.Random.Expect(1 << 24, 3);
+           },
+       .Expected = {.Variables = {{1, 0}}}},
   });
+}
+
+TEST(ScripterVariablesTest, WideRandomRangesAreDrawnEvenly) {
+  SeededRandom random(99);
+  const int64_t low = -2000000000;
+  const int64_t span = 4000000001;
+  int below = 0;
+  int64_t least = span;
+  int64_t most = -1;
+  for (int i = 0; i < 10000; ++i) {
+    const int64_t value = low + RandomWide(random, span);
+    below += value < 0;
+    least = std::min(least, value - low);
+    most = std::max(most, value - low);
+  }
+  EXPECT_NEAR(below, 5000, 200);
+  EXPECT_LT(least, span / 1000);
+  EXPECT_GT(most, span - span / 1000);
+  int negative = 0;
+  for (int i = 0; i < 1000; ++i) negative += INT32_MIN + RandomWide(random, int64_t{1} << 32) < 0;
+  EXPECT_NEAR(negative, 500, 70);
+  // Narrow ranges are the generator's own draws.
+  SeededRandom a(7);
+  SeededRandom b(7);
+  for (int32_t n : {1, 10, 65536, 2147483647}) EXPECT_EQ(RandomWide(a, n), b.Random(n));
 }
 
 // ---- timers, gold, items and the party

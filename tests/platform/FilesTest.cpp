@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
 namespace kestrel {
@@ -224,6 +225,53 @@ TEST(Files, ReplaceFileIsAllOrNothing) {
 
   ReplaceFile(dir / "fresh.txt", std::string_view(""));
   EXPECT_TRUE(fs::is_regular_file(dir / "fresh.txt"));
+}
+
+// As a user whom permissions bind: a link is written through, not replaced by a file, and a file
+// its owner made read-only is left alone.
+TEST(Files, ReplaceFileWritesThroughLinksAndLeavesReadOnlyFilesAlone) {
+  TempDir dir;
+  dir.Write("saves/real.lsd", "old");
+  dir.Write("saves/locked.lsd", "kept");
+  fs::create_directory(dir / "elsewhere");
+  fs::create_symlink("real.lsd", dir / "saves/link.lsd");
+  fs::create_symlink("link.lsd", dir / "saves/chain.lsd");
+  fs::create_symlink(dir / "elsewhere/later.lsd", dir / "saves/dangling.lsd");
+  fs::create_symlink("loop-b", dir / "saves/loop-a");
+  fs::create_symlink("loop-a", dir / "saves/loop-b");
+  const std::string report = test::RunAsOrdinaryUser(dir.Path(), [&]() -> std::string {
+    const fs::path saves = dir / "saves";
+    fs::permissions(saves / "locked.lsd", fs::perms(0444));
+    ReplaceFile(saves / "link.lsd", std::string_view("new"));
+    if (!fs::is_symlink(saves / "link.lsd")) return "the link became a file";
+    if (test::ReadFileBytes(saves / "real.lsd") != std::vector<uint8_t>{'n', 'e', 'w'}) return "the target kept its bytes";
+    ReplaceFile(saves / "chain.lsd", std::string_view("newer"));
+    if (!fs::is_symlink(saves / "chain.lsd") || test::ReadFileBytes(saves / "real.lsd").size() != 5) {
+      return "a chain of links was not followed";
+    }
+    // A link to a file still to come makes it, in the target's folder.
+    ReplaceFile(saves / "dangling.lsd", std::string_view("first"));
+    if (!fs::is_symlink(saves / "dangling.lsd") || !fs::is_regular_file(dir / "elsewhere/later.lsd")) {
+      return "the dangling link's target was not made";
+    }
+    try {
+      ReplaceFile(saves / "locked.lsd", std::string_view("lost"));
+      return "the read-only file was replaced";
+    } catch (const EFOpenError&) {
+    }
+    if (test::ReadFileBytes(saves / "locked.lsd") != std::vector<uint8_t>{'k', 'e', 'p', 't'}) return "locked changed";
+    try {
+      ReplaceFile(saves / "loop-a", std::string_view("x"));
+      return "a loop of links was written";
+    } catch (const EFOpenError&) {
+    }
+    const std::vector<std::string> expected{"chain.lsd", "dangling.lsd", "link.lsd", "locked.lsd",
+                                            "loop-a",    "loop-b",       "real.lsd"};
+    if (Entries(saves) != expected) return "stray files beside the saves";
+    if (Entries(dir / "elsewhere") != std::vector<std::string>{"later.lsd"}) return "stray files beside the target";
+    return "";
+  });
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Conditions in whole battles through the real program: battle tests whose start page afflicts the
-// battlers, played with keys that answer what the battle shows, on a random generator that answers
+// Conditions in whole battles through the real program, and actions without a target: battle tests
+// whose start page afflicts the battlers, played with keys that answer what the battle shows, on a random generator that answers
 // 0 to every draw (every chance test passes, a hero's blow always hits, an enemy's misses any target
 // that can act). Each row pins every executed action with the HP of every battler after its tick,
 // the effects in order, and the range of every draw; poison shows too what the battle leaves behind.
@@ -15,6 +15,8 @@
 #include "gamestate/LGD_Monster.h"
 #include "gamestate/LGD_PartyInfo.h"
 #include "gamestate/LGD_Player.h"
+#include "gamestate/LGD_System.h"
+#include "gamestate/SaveData.h"
 #include "platform/Random.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/LS_Battle.h"
@@ -226,6 +228,7 @@ protected:
           result.Acts.push_back(line);
         };
       }
+      live_ = &save;
       if (scene->EndStateValue == beEnded && !result.Ended) {
         result.Ended = true;
         for (int32_t i = 0; i < save.LcfgPartyInfo->MemberCount; ++i) {
@@ -256,6 +259,8 @@ protected:
 
   test::TempDir dir_;
   test::TGameFolderWriter game_;
+  // The running game's state, for the key callbacks.
+  const TLcfgSaveData* live_ = nullptr;
 };
 
 // Decision whenever a hero's commands are up: every hero attacks the imp.
@@ -400,6 +405,66 @@ TEST_F(BattleConditionsScenarioTest, AFallenHeroRevivedByMedicineFillsItsGaugeAn
   EXPECT_EQ(run.Asked, (std::vector<int32_t>{100, 100, 100,                      // death's test, heal, cure
                                              10000, 10000, 18, 100, 10,          // Wren
                                              10000, 10000, 15, 100, 10, 10}));   // Tam, the imp's choice
+}
+
+TEST_F(BattleConditionsScenarioTest, ASwitchSkillAndASwitchItemActOnceAndTheBattleGoesOn) {
+  TLcfDataBase& db = game_.Database;
+  // The bell (switch 5, 8 SP, usable in battle) is Wren's only skill; the horn turns on switch 6.
+  TLcfSkillItem& bell = *db.LcfSkill.GetOrCreate(2);
+  bell.Name = "Bell";
+  bell.Type = 3;
+  bell.SpCost = 8;
+  bell.Field13 = 5;
+  bell.Field19 = 1;
+  TLcfPlayerItem& wren = *db.LcfPlayer.Find(kWren);
+  wren.Skills.Clear();
+  TLcfPlayerLearningItem& learned = *wren.Skills.AddNext();
+  learned.Level = 1;
+  learned.SkillID = 2;
+  TLcfItemItem& horn = *db.LcfItem.GetOrCreate(3);
+  horn.Name = "Horn";
+  horn.Type = 10;
+  horn.Uses = 1;
+  horn.Field55 = 6;
+  horn.Field58 = 1;
+  Party({kWren, kTam});
+  ImpActs(0, 3);
+  db.LcfMonster.Find(1)->MaxHp = 400;
+  bool rang = false;
+  bool blown = false;
+  int skillWindowOpened = 0;
+  bool skillWindowWasActive = false;
+  // The last seen: switches 5 and 6, Wren's SP, the horns held.
+  std::array<int32_t, 4> seen{};
+  const TConditionsRun run = Run(4, [&](const TLcfBattleScene& scene) {
+    seen = {live_->LcfgSystem->GetSwitch(5), live_->LcfgSystem->GetSwitch(6), live_->LcfgPlayer->Member(0)->Sp,
+            live_->LcfgPartyInfo->ItemCount(3)};
+    if (scene.SkillWindow.Active && !skillWindowWasActive) ++skillWindowOpened;
+    skillWindowWasActive = scene.SkillWindow.Active;
+    if (scene.SkillWindow.Active) {
+      rang = true;
+      return VK_RETURN;
+    }
+    if (scene.ItemWindow.Active) {
+      if (scene.ItemWindow.CurrentItemId() != 3) return VK_RIGHT;
+      blown = true;
+      return VK_RETURN;
+    }
+    if (!scene.CommandWindow.Active || !scene.Actor) return AttackWhenAsked(scene);
+    const int32_t wanted = scene.Actor->ID == kWren && !rang ? 2 : scene.Actor->ID == kTam && !blown ? 1 : 0;
+    if (scene.CommandWindow.Index != wanted) return scene.CommandWindow.Index < wanted ? VK_DOWN : VK_UP;
+    return VK_RETURN;
+  });
+  EXPECT_TRUE(rang);
+  EXPECT_TRUE(blown);
+  // The skill window opened once: the bell was rung at the first choice, not asked for again.
+  EXPECT_EQ(skillWindowOpened, 1);
+  // Wren rings (a skill, kind 1), Tam blows (an item, kind 3), then each strikes the imp.
+  EXPECT_EQ(run.Acts, (std::vector<std::string>{"h1 act 100 | 200 150 | 400", "h2 act 300 | 200 150 | 400",
+                                                "h1 act 0 | 200 150 | 400", "h2 act 0 | 200 150 | 365"}));
+  EXPECT_EQ(run.Effects, (std::vector<std::string>{"h2 item e0 3", "h1 strike e0 35", "e0 damage e0 35"}));
+  // Both switches on, the bell's 8 SP paid, one horn used of the battle test's 99.
+  EXPECT_EQ(seen, (std::array<int32_t, 4>{1, 1, 12, 98}));
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(CantorTest, MusicIsRoutedByFirstBytesThenExtension) {
   const auto midiNamedWav = copy(midi, "midi.wav");
   const auto upperMp3 = copy(mp3, "LOUD.MP3");
   const auto text = dir.Write("notes.ogg", "just some text");
-  const auto library = copy(test::LoadedLibrary("libmpg123.so"), "library.mp3");
+  const auto library = copy(test::OwnProgram(), "program.mp3");
   enum Player { kNone, kMidi, kWave, kMp3 };
   const struct {
     const std::filesystem::path* file;

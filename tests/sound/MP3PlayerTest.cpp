@@ -214,8 +214,8 @@ TEST_F(MP3PlayerTest, RefusesWhatIsNoMp3) {
       dir.Write("zeros.mp3", std::string(4000, '\0')),
       dir.Write("random.mp3", noise),
       copy(test::MakeWave(dir, "noise.aiff", "-r 44100 -c 2 -b 16", "synth 1 whitenoise"), "aiff.mp3"),
-      copy(test::LoadedLibrary("libmpg123.so"), "mpg123.mp3"),
-      copy(test::LoadedLibrary("libz.so"), "zlib.mp3"),
+      copy(test::OwnProgram(), "program.mp3"),
+      dir.Write("text.mp3", std::string(2000, 'x') + "\nnothing to hear here\n"),
   };
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());

@@ -140,15 +140,6 @@ double ChannelRms(const std::vector<float>& stereo, int channel) {
   return count ? std::sqrt(sum / count) : 0.0;
 }
 
-std::filesystem::path LoadedLibrary(const std::string& part) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    const auto path = line.find('/');
-    if (path != std::string::npos && line.find(part, path) != std::string::npos) return line.substr(path);
-  }
-  ADD_FAILURE() << "no " << part << " loaded";
-  return {};
-}
+std::filesystem::path OwnProgram() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 }  // namespace kestrel::test

@@ -49,7 +49,7 @@ std::vector<float> RenderFrames(AudioDevice& device, int frames);
 // Root mean square of one channel (0 left, 1 right) of interleaved stereo samples.
 double ChannelRms(const std::vector<float>& stereo, int channel);
 
-// The file of a shared library that this program has loaded, found by a part of its name.
-std::filesystem::path LoadedLibrary(const std::string& part);
+// The file of the running test program: bytes that are surely no sound.
+std::filesystem::path OwnProgram();
 
 }  // namespace kestrel::test
