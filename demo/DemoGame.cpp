@@ -177,6 +177,11 @@ void WriteCave(TLcfMap& map) {
 
 void WriteDemoGame(const std::filesystem::path& folder) {
   test::TGameFolderWriter game(folder);
+  MakeDemoGame(game);
+  game.Write();
+}
+
+void MakeDemoGame(test::TGameFolderWriter& game) {
   WriteDataBase(game.Database);
   AddDemoBattle(game.Database);
   TLcfMap& meadow = game.AddMap(kMeadowId);
@@ -208,7 +213,6 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   AddDemoShops(game, kVillageId, kHouseId, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
-  game.Write();
 }
 
 }  // namespace kestrel::demo
