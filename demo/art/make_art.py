@@ -88,14 +88,62 @@ TEXT_COLOURS = [
 ]
 
 
+# The shop's verdict on a piece of gear for each member, one row each: better, the same, worse, already
+# worn. A row's four columns animate its symbol. 'L' the light colour, 'D' its shade; every symbol has
+# a dark shadow one pixel down and right.
+VERDICT_SHAPES = {
+    'up': ['...L...', '..LLL..', '.LLLLL.', 'LLLLLLL', '..LDL..', '..LDL..'],
+    'equal': ['LLLLLLL', 'DDDDDDD', '.......', 'LLLLLLL', 'DDDDDDD'],
+    'down': ['..LDL..', '..LDL..', 'LLLLLLL', '.LLLLL.', '..LLL..', '...L...'],
+    'check': ['......L', '.....LL', 'L...LLD', 'LL.LLD.', '.LLLD..', '..LD...'],
+}
+
+
+def verdict_rows():
+    """For each verdict row: its shape, its light colour (the nth icon light), its shade (a palette
+    index), and for each column the symbol's drop and a white glint pixel (or None)."""
+    return [
+        # Better: a green arrow that rises.
+        ('up', 0, 18, [(1, None), (0, None), (0, None), (1, None)]),
+        # The same: a grey equals sign, still, a glint running along it.
+        ('equal', 3, 4, [(1, (k * 2, 0)) for k in range(4)]),
+        # Worse: a red arrow that sinks.
+        ('down', 1, 19, [(0, None), (1, None), (1, None), (0, None)]),
+        # Already worn: a gold check mark with a glint along its stroke.
+        ('check', 2, 20, [(1, g) for g in ((0, 2), (2, 4), (4, 2), (6, 0))]),
+    ]
+
+
+def shop_verdict_icons(picture, first_icon):
+    """The small icons at (128, 0): 8 x 8 each, row by verdict, column by animation frame."""
+    for row, (shape, light, shade, columns) in enumerate(verdict_rows()):
+        rows = VERDICT_SHAPES[shape]
+        for column, (drop, glint) in enumerate(columns):
+            x0, y0 = 128 + 8 * column, 8 * row + drop
+            for fill in ('shadow', 'ink'):
+                for y, bits in enumerate(rows):
+                    for x, bit in enumerate(bits):
+                        if bit == '.':
+                            continue
+                        if fill == 'shadow':
+                            picture.putpixel((x0 + x + 1, y0 + y + 1), 1)
+                        else:
+                            picture.putpixel((x0 + x, y0 + y), first_icon + light if bit == 'L' else shade)
+            if glint is not None:
+                gx, gy = glint
+                picture.putpixel((x0 + gx, y0 + gy), 2)
+
+
 def system_picture():
     colours = [(0, 0, 0), (16, 16, 24), (255, 255, 255), (232, 224, 200), (120, 112, 96), (40, 40, 56)]
     colours += shades((24, 40, 112), (8, 12, 48), 8)                      # 6-13 window background
     colours += shades((255, 255, 255), (56, 88, 176), 4)                  # 14-17 cursor: white text stays legible
-    colours += [(64, 160, 96), (200, 80, 64), (232, 200, 64), (96, 120, 224)]  # 18-21 icons
+    colours += [(40, 136, 64), (176, 40, 40), (200, 144, 24), (96, 120, 224)]  # 18-21 icon shades
     first_text = len(colours)
     for light, dark in TEXT_COLOURS:
         colours += shades(light, dark, 4)
+    first_icon = len(colours)
+    colours += [(112, 240, 128), (255, 120, 104), (255, 224, 80), (176, 184, 200)]  # icon lights
     picture = new_picture(160, 80, colours)
     draw = ImageDraw.Draw(picture)
     # The window background: a vertical gradient.
@@ -108,12 +156,7 @@ def system_picture():
     # Two cursor frames laid out like the window frame.
     for frame, base in ((0, 64), (1, 96)):
         framed(draw, base, 0, 32, 14 + frame, 16 + frame, fill=17 - frame)
-    # Small icons: a gem, a heart, a star and a shield, each 8 x 8.
-    draw.polygon([(131, 0), (128, 3), (131, 7), (134, 3)], fill=21)
-    draw.polygon([(136, 2), (139, 7), (142, 2), (139, 0)], fill=19)
-    draw.polygon([(147, 0), (145, 7), (151, 3), (143, 3), (149, 7)], fill=20)
-    draw.rectangle([152, 0, 158, 4], fill=18)
-    draw.polygon([(152, 4), (155, 7), (158, 4)], fill=18)
+    shop_verdict_icons(picture, first_icon)
     # The scene background colour and the text shadow index.
     picture.putpixel((0, 32), 5)
     picture.putpixel((16, 32), 1)
