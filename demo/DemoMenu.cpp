@@ -180,6 +180,11 @@ void WriteMenuDataBase(TLcfDataBase& db) {
   wren.InitialEquipment = {kSword, kBuckler, kTunic, 0, 0};
   for (const int32_t skill : {kHeal, kHealAll, kReturn, kEscape, kChime}) Learn(wren, skill);
   TLcfPlayerItem& tam = Hero(db, kTam, "Tam", "Twin Blade", 4);
+  // A look no one else wears: his own sprite and face.
+  tam.SpriteName = "Tam";
+  tam.SpriteIndex = 0;
+  tam.FaceName = "Tam";
+  tam.FaceIndex = 0;
   Curves(tam, {140, 10, 22, 16, 8, 14}, {14, 1, 3, 2, 1, 2});
   tam.TwoWeapons = 1;
   tam.InitialEquipment = {kSword, 0, 0, kCap, kRing};
