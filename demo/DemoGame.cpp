@@ -23,14 +23,16 @@ constexpr int32_t kStone = kFirstLowerTile + 3;
 constexpr int32_t kNoUpper = kFirstUpperTile;
 constexpr int32_t kTree = kFirstUpperTile + 1;
 constexpr int32_t kBush = kFirstUpperTile + 2;
-// The cave, made anew at every visit: rock with its wall and wall top (no way through them), a sandy
-// floor and two floors with pebbles, all variants of the tiles above.
-constexpr int32_t kRock = kFirstLowerTile + 7;
-constexpr int32_t kCaveWall = kFirstLowerTile + 11;
-constexpr int32_t kCaveWallTop = kFirstLowerTile + 15;
-constexpr int32_t kCaveFloor = kFirstLowerTile + 5;
-constexpr int32_t kPebbles = kFirstLowerTile + 6;
-constexpr int32_t kMossyFloor = kFirstLowerTile + 10;
+// The cave, made anew at every visit, from a row of tiles of its own: rock with its wall and wall top
+// (no way through them), a rock floor and two floors with pebbles or moss; and the cave's mouth on
+// the meadow.
+constexpr int32_t kRock = kFirstLowerTile + 24;
+constexpr int32_t kCaveWall = kFirstLowerTile + 25;
+constexpr int32_t kCaveWallTop = kFirstLowerTile + 26;
+constexpr int32_t kCaveFloor = kFirstLowerTile + 27;
+constexpr int32_t kPebbles = kFirstLowerTile + 28;
+constexpr int32_t kMossyFloor = kFirstLowerTile + 29;
+constexpr int32_t kCaveMouth = kFirstLowerTile + 30;
 
 // The lake: shallow water the boat and the ship sail (water A) and deep water only the ship sails
 // (water B), each shape 0 of its autotile.
@@ -71,7 +73,9 @@ void WriteDataBase(TLcfDataBase& database) {
   // Trees and bushes stop the party; the empty upper tile lets it pass.
   meadow->UpperPassage[1] = 0;
   meadow->UpperPassage[2] = 0;
-  for (int32_t closed : {kRock, kCaveWall, kCaveWallTop}) meadow->LowerPassage[static_cast<size_t>(TileGroup(closed))] = 0;
+  for (int32_t closed : {kHouseWall, kRock, kCaveWall, kCaveWallTop}) {
+    meadow->LowerPassage[static_cast<size_t>(TileGroup(closed))] = 0;
+  }
 
   // Water is sailed, not walked; the boat keeps to the shallows, the ship goes everywhere on water,
   // the airship lands on land only.
@@ -177,13 +181,18 @@ void WriteCave(TLcfMap& map) {
 
 void WriteDemoGame(const std::filesystem::path& folder) {
   test::TGameFolderWriter game(folder);
+  MakeDemoGame(game);
+  game.Write();
+}
+
+void MakeDemoGame(test::TGameFolderWriter& game) {
   WriteDataBase(game.Database);
   AddDemoBattle(game.Database);
   TLcfMap& meadow = game.AddMap(kMeadowId);
   WriteMeadow(meadow);
   AddLake(meadow);
   meadow.UpperLayer.SetTile(kAirshipX, kAirshipY, kNoUpper);
-  meadow.LowerLayer.SetTile(kMouthX, kMouthY, kCaveFloor);
+  meadow.LowerLayer.SetTile(kMouthX, kMouthY, kCaveMouth);
   meadow.UpperLayer.SetTile(kMouthX, kMouthY, kNoUpper);
   AddDoor(meadow, 1, kMouthX, kMouthY, kCaveId, kCaveX, kCaveY);
   game.MapTree.GetOrCreate(kMeadowId)->Name = "Meadow";
@@ -208,7 +217,6 @@ void WriteDemoGame(const std::filesystem::path& folder) {
   AddDemoShops(game, kVillageId, kHouseId, kMeadowId);
   game.SetIni("FullPackageFlag", "1");
   game.SetIni("GameTitle", kDemoTitle);
-  game.Write();
 }
 
 }  // namespace kestrel::demo

@@ -3,6 +3,10 @@
 // writer. The pictures, the music and the sounds come from art/make_art.py.
 #include <filesystem>
 
+namespace kestrel::test {
+class TGameFolderWriter;
+}
+
 namespace kestrel::demo {
 
 // The demo's title, as "GameTitle" of its ini file.
@@ -12,5 +16,7 @@ inline constexpr const char* kDemoTitle = "Kestrel Demo";
 // ship and the airship, "Map0002.Imu" a cave made anew at every visit, a door on each leading to the
 // other) and "Kestrel.ini" into folder (created when missing).
 void WriteDemoGame(const std::filesystem::path& folder);
+// The same game made in game, nothing written.
+void MakeDemoGame(test::TGameFolderWriter& game);
 
 }  // namespace kestrel::demo

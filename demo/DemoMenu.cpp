@@ -29,7 +29,7 @@ constexpr int32_t kDeath = 1;
 
 constexpr int32_t kControlSwitches = 10210, kChangeItems = 10320, kChangeHp = 10460;
 constexpr int32_t kSetTeleportTarget = 11810, kSetEscapeTarget = 11830;
-constexpr int32_t kShowMessage = 10110;
+constexpr int32_t kShowMessage = 10110, kMessageLine = 20110;
 constexpr uint8_t kActionButton = 0, kSameAsHero = 1;
 
 void Curves(TLcfPlayerItem& hero, std::initializer_list<int32_t> base, std::initializer_list<int32_t> growth) {
@@ -180,6 +180,11 @@ void WriteMenuDataBase(TLcfDataBase& db) {
   wren.InitialEquipment = {kSword, kBuckler, kTunic, 0, 0};
   for (const int32_t skill : {kHeal, kHealAll, kReturn, kEscape, kChime}) Learn(wren, skill);
   TLcfPlayerItem& tam = Hero(db, kTam, "Tam", "Twin Blade", 4);
+  // A look no one else wears: his own sprite and face.
+  tam.SpriteName = "Tam";
+  tam.SpriteIndex = 0;
+  tam.FaceName = "Tam";
+  tam.FaceIndex = 0;
   Curves(tam, {140, 10, 22, 16, 8, 14}, {14, 1, 3, 2, 1, 2});
   tam.TwoWeapons = 1;
   tam.InitialEquipment = {kSword, 0, 0, kCap, kRing};
@@ -208,8 +213,11 @@ void AddReadyEvent(TLcfMap& map) {
   first.Facing = 2;
   first.Lines.Clear();
   TLcfEventScriptLine greeting = Line(kShowMessage, {});
-  greeting.Text = "Supplies for the road. Tam, that cut needs a potion.";
+  greeting.Text = "Supplies for the road, all of you.";
   first.Lines.Add(std::move(greeting));
+  TLcfEventScriptLine more = Line(kMessageLine, {});
+  more.Text = "Tam, that cut of yours needs a potion.";
+  first.Lines.Add(std::move(more));
   first.Lines.Add(Line(kSetTeleportTarget, {0, 1, 10, 7, 0, 0}));
   first.Lines.Add(Line(kSetTeleportTarget, {0, 2, 22, 15, 0, 0}));
   first.Lines.Add(Line(kSetEscapeTarget, {1, 10, 8, 0, 0}));

@@ -19,7 +19,8 @@ void WriteGoods(TLcfDataBase& db) {
   Item(db, kFeather, "Feather", 0, "A keepsake, free for the asking", 0);
   Item(db, kIronSword, "Iron Sword", 1, "Heavier and keener than a plain sword", 180).AttackBonus = 18;
   Item(db, kRoundShield, "Round Shield", 2, "Wood bound with iron", 90).DefenseBonus = 8;
-  Item(db, kLeatherHat, "Leather Hat", 4, "Keeps the rain off", 40).DefenseBonus = 3;
+  Item(db, kWoodenSword, "Wooden Sword", 1, "Light, for practice", 30).AttackBonus = 5;
+  Item(db, kLeatherHat, "Leather Hat", 4, "Keeps the rain off", 40).DefenseBonus = 2;
   Item(db, kTonic, "Tonic", 6, "Restores 40 HP", 15).Field33 = 40;
   // Only Ivy knows how to hold the staff.
   TLcfItemItem& staff = Item(db, kOakStaff, "Oak Staff", 1, "A scholar's staff", 120);

@@ -21,13 +21,15 @@ inline constexpr int32_t kShadeEvent = 60, kShadeX = 4, kShadeY = 4;
 inline constexpr int32_t kShadeTroop = 7;
 // The goods: the merchant's and the seller's; the feather is free and cannot be sold.
 inline constexpr int32_t kBread = 50, kFeather = 51, kIronSword = 52, kRoundShield = 53, kLeatherHat = 54,
-                         kTonic = 55, kOakStaff = 56;
-inline constexpr int32_t kMerchantGoods[] = {kIronSword, kRoundShield, kLeatherHat, kOakStaff, kBread};
+                         kTonic = 55, kOakStaff = 56, kWoodenSword = 57;
+// Against what the party wears from the start, the merchant's gear shows each verdict of the shop:
+// the iron sword is better for Wren, the wooden one worse, the hat as good as Tam's cap.
+inline constexpr int32_t kMerchantGoods[] = {kIronSword, kWoodenSword, kRoundShield, kLeatherHat, kOakStaff, kBread};
 inline constexpr int32_t kSellerGoods[] = {kBread, kTonic, kFeather};
 // Variable 50 counts the trades answered "traded", 51 those answered "not traded".
 inline constexpr int32_t kTradedVariable = 50, kNotTradedVariable = 51;
 
-// The database entries (items 50-56, monster 10, troop 7, shop message sets 0 and 1, variables
+// The database entries (items 50-57, monster 10, troop 7, shop message sets 0 and 1, variables
 // 50-51, the game-over picture) and the events on the village, the house and the meadow. Last, the
 // switch and variable lists are filled up to their last id; called after the rest of the demo.
 void AddDemoShops(test::TGameFolderWriter& game, int32_t villageId, int32_t houseId, int32_t meadowId);

@@ -3,6 +3,7 @@
 #include "demo/DemoVillage.h"
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 #include "database/AutotileFixUp.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr int32_t kGrass = kFirstLowerTile;
 constexpr int32_t kPath = kFirstLowerTile + 1;
 constexpr int32_t kFlowers = kFirstLowerTile + 2;
-constexpr int32_t kWall = kFirstLowerTile + 7;
 constexpr int32_t kNoUpper = kFirstUpperTile;
 constexpr int32_t kTree = kFirstUpperTile + 1;
 // Shallow water, shaped from its neighbours when written.
@@ -56,9 +56,12 @@ void NeedsSwitch(TLcfEventPageItem& page, int32_t switchId) {
   page.Condition.SwitchA = switchId;
 }
 
-// A door the party steps on: the screen is erased, the party moves, the screen is shown.
-void AddDoor(TLcfMap& map, int32_t id, int32_t x, int32_t y, int32_t toMap, int32_t toX, int32_t toY) {
+// A door the party steps on: the screen is erased, the party moves, the screen is shown. A sprite of
+// the "Village" sheet shows it (none: the road's end).
+void AddDoor(TLcfMap& map, int32_t id, int32_t x, int32_t y, int32_t toMap, int32_t toX, int32_t toY,
+             int32_t sprite = -1) {
   TLcfEventPageItem& page = AddPage(map, id, "Door", x, y, 1);
+  if (sprite >= 0) Look(page, "Village", sprite);
   page.Trigger = kTouched;
   page.Priority = kBelow;
   test::SetScript(page, "EraseScreen " + std::to_string(kDoorTransition) + "\nTeleport " + std::to_string(toMap) + " " +
@@ -87,12 +90,12 @@ void WriteVillage(TLcfMap& map) {
   // The house's front: a wall either side of its door.
   for (int32_t x = kVillageDoorX - 3; x <= kVillageDoorX + 3; ++x) {
     for (int32_t y = 1; y <= kVillageDoorY; ++y) {
-      if (x != kVillageDoorX || y != kVillageDoorY) map.LowerLayer.SetTile(x, y, kWall);
+      if (x != kVillageDoorX || y != kVillageDoorY) map.LowerLayer.SetTile(x, y, kHouseWall);
     }
   }
   ShapeWater(map.LowerLayer, w, h);
 
-  AddDoor(map, 1, kVillageDoorX, kVillageDoorY, kHouseId, kHouseDoorX, kHouseDoorY - 1);
+  AddDoor(map, 1, kVillageDoorX, kVillageDoorY, kHouseId, kHouseDoorX, kHouseDoorY - 1, kFrontDoorSprite);
 
   TLcfEventPageItem& mira = AddPage(map, 2, "Mira", kMiraX, kMiraY, 1);
   Look(mira, "Wren", 1);
@@ -146,11 +149,11 @@ void WriteHouse(TLcfMap& map) {
     for (int32_t x = 0; x < w; ++x) {
       const bool room = x >= 5 && x <= 14 && y >= 3 && y <= 11;
       const bool doorway = x == kHouseDoorX && y == kHouseDoorY;
-      map.LowerLayer.SetTile(x, y, room || doorway ? kHouseFloor : kWall);
+      map.LowerLayer.SetTile(x, y, room || doorway ? kHouseFloor : kHouseWall);
       map.UpperLayer.SetTile(x, y, kNoUpper);
     }
   }
-  AddDoor(map, 1, kHouseDoorX, kHouseDoorY, kVillageId, kVillageDoorX, kVillageDoorY + 1);
+  AddDoor(map, 1, kHouseDoorX, kHouseDoorY, kVillageId, kVillageDoorX, kVillageDoorY + 1, kDoormatSprite);
 
   TLcfEventPageItem& greeting = AddPage(map, 2, "Greeting", 5, 3, 1);
   greeting.Trigger = kAutoStart;
@@ -192,9 +195,14 @@ void WriteVillageContent(test::TGameFolderWriter& game, int32_t meadowId) {
   }
 
   WriteVillage(game.AddMap(kVillageId));
-  game.MapTree.GetOrCreate(kVillageId)->Name = "Village";
   WriteHouse(game.AddMap(kHouseId, kVillageId));
-  game.MapTree.GetOrCreate(kHouseId)->Name = "House";
+  // Each map plays its own tune.
+  for (auto [id, name, tune] : {std::tuple{kVillageId, "Village", "Village"}, {kHouseId, "House", "Home"}}) {
+    TLcfMapTreeItem& node = *game.MapTree.GetOrCreate(id);
+    node.Name = name;
+    node.MusicSetting = 2;
+    SetMusic(node.Music, tune);
+  }
   // The road south leads to the meadow and back.
   AddDoor(game.Map(kVillageId), kRoadEventId, kVillageDoorX, 14, meadowId, kMeadowRoadX, kMeadowRoadY - 1);
   AddDoor(game.Map(meadowId), kMeadowRoadEventId, kMeadowRoadX, kMeadowRoadY, kVillageId, kVillageDoorX, 13);

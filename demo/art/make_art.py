@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Makes the demo game's material: its pictures (System, System2, ChipSet, CharSet with the walkers and
-the vehicles, FaceSet, Title), a MIDI tune and the four system sounds. Everything is drawn from shapes,
+"""Makes the demo game's material: its pictures (System, System2, ChipSet, CharSet with the walkers,
+Tam and the vehicles, FaceSet, Title), MIDI tunes and the sounds. Everything is drawn from shapes,
 pixel rows and numbers typed in this file.
 
     make_art.py <game folder>
@@ -88,14 +88,62 @@ TEXT_COLOURS = [
 ]
 
 
+# The shop's verdict on a piece of gear for each member, one row each: better, the same, worse, already
+# worn. A row's four columns animate its symbol. 'L' the light colour, 'D' its shade; every symbol has
+# a dark shadow one pixel down and right.
+VERDICT_SHAPES = {
+    'up': ['...L...', '..LLL..', '.LLLLL.', 'LLLLLLL', '..LDL..', '..LDL..'],
+    'equal': ['LLLLLLL', 'DDDDDDD', '.......', 'LLLLLLL', 'DDDDDDD'],
+    'down': ['..LDL..', '..LDL..', 'LLLLLLL', '.LLLLL.', '..LLL..', '...L...'],
+    'check': ['......L', '.....LL', 'L...LLD', 'LL.LLD.', '.LLLD..', '..LD...'],
+}
+
+
+def verdict_rows():
+    """For each verdict row: its shape, its light colour (the nth icon light), its shade (a palette
+    index), and for each column the symbol's drop and a white glint pixel (or None)."""
+    return [
+        # Better: a green arrow that rises.
+        ('up', 0, 18, [(1, None), (0, None), (0, None), (1, None)]),
+        # The same: a grey equals sign, still, a glint running along it.
+        ('equal', 3, 4, [(1, (k * 2, 0)) for k in range(4)]),
+        # Worse: a red arrow that sinks.
+        ('down', 1, 19, [(0, None), (1, None), (1, None), (0, None)]),
+        # Already worn: a gold check mark with a glint along its stroke.
+        ('check', 2, 20, [(1, g) for g in ((0, 2), (2, 4), (4, 2), (6, 0))]),
+    ]
+
+
+def shop_verdict_icons(picture, first_icon):
+    """The small icons at (128, 0): 8 x 8 each, row by verdict, column by animation frame."""
+    for row, (shape, light, shade, columns) in enumerate(verdict_rows()):
+        rows = VERDICT_SHAPES[shape]
+        for column, (drop, glint) in enumerate(columns):
+            x0, y0 = 128 + 8 * column, 8 * row + drop
+            for fill in ('shadow', 'ink'):
+                for y, bits in enumerate(rows):
+                    for x, bit in enumerate(bits):
+                        if bit == '.':
+                            continue
+                        if fill == 'shadow':
+                            picture.putpixel((x0 + x + 1, y0 + y + 1), 1)
+                        else:
+                            picture.putpixel((x0 + x, y0 + y), first_icon + light if bit == 'L' else shade)
+            if glint is not None:
+                gx, gy = glint
+                picture.putpixel((x0 + gx, y0 + gy), 2)
+
+
 def system_picture():
     colours = [(0, 0, 0), (16, 16, 24), (255, 255, 255), (232, 224, 200), (120, 112, 96), (40, 40, 56)]
     colours += shades((24, 40, 112), (8, 12, 48), 8)                      # 6-13 window background
     colours += shades((255, 255, 255), (56, 88, 176), 4)                  # 14-17 cursor: white text stays legible
-    colours += [(64, 160, 96), (200, 80, 64), (232, 200, 64), (96, 120, 224)]  # 18-21 icons
+    colours += [(40, 136, 64), (176, 40, 40), (200, 144, 24), (96, 120, 224)]  # 18-21 icon shades
     first_text = len(colours)
     for light, dark in TEXT_COLOURS:
         colours += shades(light, dark, 4)
+    first_icon = len(colours)
+    colours += [(112, 240, 128), (255, 120, 104), (255, 224, 80), (176, 184, 200)]  # icon lights
     picture = new_picture(160, 80, colours)
     draw = ImageDraw.Draw(picture)
     # The window background: a vertical gradient.
@@ -108,12 +156,7 @@ def system_picture():
     # Two cursor frames laid out like the window frame.
     for frame, base in ((0, 64), (1, 96)):
         framed(draw, base, 0, 32, 14 + frame, 16 + frame, fill=17 - frame)
-    # Small icons: a gem, a heart, a star and a shield, each 8 x 8.
-    draw.polygon([(131, 0), (128, 3), (131, 7), (134, 3)], fill=21)
-    draw.polygon([(136, 2), (139, 7), (142, 2), (139, 0)], fill=19)
-    draw.polygon([(147, 0), (145, 7), (151, 3), (143, 3), (149, 7)], fill=20)
-    draw.rectangle([152, 0, 158, 4], fill=18)
-    draw.polygon([(152, 4), (155, 7), (158, 4)], fill=18)
+    shop_verdict_icons(picture, first_icon)
     # The scene background colour and the text shadow index.
     picture.putpixel((0, 32), 5)
     picture.putpixel((16, 32), 1)
@@ -167,6 +210,8 @@ def chipset_picture():
     colours += shades((120, 120, 128), (176, 176, 184), 3)    # 17-19 stone
     colours += shades((24, 96, 40), (56, 144, 64), 3)         # 20-22 tree crown
     colours += [(96, 64, 32), (40, 32, 24)]                   # 23-24 trunk, outline
+    colours += shades((28, 24, 28), (150, 138, 126), 8)       # 25-32 cave rock, dark to light
+    colours += [(64, 120, 56), (104, 160, 72)]                # 33-34 moss
     picture = new_picture(480, 256, colours)
     draw = ImageDraw.Draw(picture)
     # Water (the left 96 x 128): ripples, shifted by the animation's 16-pixel steps.
@@ -208,6 +253,7 @@ def chipset_picture():
             draw.rectangle([x, y, x + 15, y + 15], fill=18)
             draw.rectangle([x, y, x + 7, y + 7], outline=17)
             draw.rectangle([x + 8, y + 8, x + 15, y + 15], outline=19)
+    cave_tiles(picture, draw, lower)
     # Upper tiles from (288, 128), then from x 384: 0 empty, then trees and bushes on index 0.
     def upper(u):
         return 288 + 96 * ((u + 48) // 96) + 16 * (u % 6), 16 * (((u + 48) % 96) // 6)
@@ -221,6 +267,85 @@ def chipset_picture():
         else:
             draw.ellipse([x + 2, y + 6, x + 13, y + 15], fill=20, outline=24)
     return picture
+
+
+CAVE_ROCK = 25  # the first of eight rock shades, dark to light
+CAVE_MOSS = 33
+
+
+def speckle(x, y, seed):
+    """A fixed pseudo-random number 0-255 for a pixel, for the rock's grain."""
+    n = (x * 374761393 + y * 668265263 + seed * 2246822519) & 0xFFFFFFFF
+    n = ((n ^ (n >> 13)) * 1274126177) & 0xFFFFFFFF
+    return (n ^ (n >> 16)) & 0xFF
+
+
+def cave_tiles(picture, draw, lower):
+    """The cave's own row of lower tiles, 24-29: solid rock seen from above, the rock face of a wall
+    and its upper part, a rock floor, the floor with pebbles and with moss; 30 the cave's mouth on the
+    meadow's grass."""
+    rock = CAVE_ROCK
+
+    def floor(x, y, seed):
+        draw.rectangle([x, y, x + 15, y + 15], fill=rock + 4)
+        for j in range(16):
+            for i in range(16):
+                r = speckle(i, j, seed)
+                if r < 24:
+                    picture.putpixel((x + i, y + j), rock + 3)
+                elif r > 240:
+                    picture.putpixel((x + i, y + j), rock + 5)
+        # Joints between the floor's flat stones.
+        draw.line([x, y + 5, x + 6, y + 6, x + 9, y + 5, x + 15, y + 7], fill=rock + 2)
+        draw.line([x + 6, y + 6, x + 7, y + 15], fill=rock + 2)
+        draw.line([x + 11, y + 6, x + 12, y + 11, x + 15, y + 12], fill=rock + 2)
+
+    # 24: solid rock, dark and lumpy, with a few lit edges.
+    x, y = lower(24)
+    for j in range(16):
+        for i in range(16):
+            picture.putpixel((x + i, y + j), rock + (1 if speckle(i, j, 24) < 180 else 0))
+    for bx, by, bw, bh in ((1, 1, 7, 5), (9, 3, 6, 6), (2, 9, 6, 5), (10, 11, 5, 4)):
+        draw.ellipse([x + bx, y + by, x + bx + bw, y + by + bh], fill=rock + 2, outline=rock)
+        draw.arc([x + bx, y + by, x + bx + bw, y + by + bh], 200, 300, fill=rock + 3)
+    # 25: the wall's face: layered rock, lighter toward the floor, a dark seam at its top.
+    x, y = lower(25)
+    for j in range(16):
+        draw.line([x, y + j, x + 15, y + j], fill=rock + 3 + j // 6)
+    for j in (4, 9, 13):
+        for i in range(16):
+            if speckle(i, j, 25) < 200:
+                picture.putpixel((x + i, y + j + (i // 5) % 2), rock + 2)
+    draw.line([x, y, x + 15, y], fill=rock)
+    for i in (3, 10):
+        draw.line([x + i, y + 5, x + i + 1, y + 9], fill=rock + 1)
+    # 26: the wall's upper part: the same face, darker, its top lit.
+    x, y = lower(26)
+    for j in range(16):
+        draw.line([x, y + j, x + 15, y + j], fill=rock + 2 + j // 8)
+    for j in (5, 11):
+        for i in range(16):
+            if speckle(i, j, 26) < 200:
+                picture.putpixel((x + i, y + j + (i // 4) % 2), rock + 1)
+    draw.line([x, y, x + 15, y], fill=rock + 5)
+    draw.line([x + 7, y + 2, x + 6, y + 7], fill=rock + 1)
+    # 27-29: the floor, with pebbles, with moss.
+    for c in (27, 28, 29):
+        floor(*lower(c), c)
+    x, y = lower(28)
+    for px, py, pw in ((2, 2, 3), (9, 1, 2), (4, 10, 3), (12, 9, 2), (8, 13, 2)):
+        draw.ellipse([x + px, y + py, x + px + pw, y + py + pw - 1], fill=rock + 7, outline=rock + 2)
+    x, y = lower(29)
+    for mx, my, mw, mh in ((1, 8, 6, 4), (8, 1, 5, 3), (10, 10, 5, 5)):
+        draw.ellipse([x + mx, y + my, x + mx + mw, y + my + mh], fill=CAVE_MOSS)
+        draw.point([(x + mx + 2, y + my + 1), (x + mx + mw - 2, y + my + mh - 1)], fill=CAVE_MOSS + 1)
+    # 30: the cave's mouth: an arch of rock in the grass around a dark way in.
+    x, y = lower(30)
+    draw.rectangle([x, y, x + 15, y + 15], fill=8)
+    draw.chord([x, y + 1, x + 15, y + 30], 180, 360, fill=rock + 4, outline=rock + 1)
+    draw.chord([x + 4, y + 5, x + 11, y + 26], 180, 360, fill=rock)
+    draw.rectangle([x + 4, y + 15, x + 11, y + 15], fill=rock)
+    draw.point([(x + 3, y + 4), (x + 12, y + 6), (x + 2, y + 10)], fill=rock + 6)
 
 
 # ---- CharSet: eight walkers, three steps in four directions each
@@ -255,6 +380,75 @@ def charset_picture():
             picture.putpixel((x + 15, y + 9), 1)
         elif direction == 3:
             picture.putpixel((x + 8, y + 9), 1)
+    return picture
+
+
+# ---- CharSet "Tam" and FaceSet "Tam": the twin blade's own look, worn by no one else
+
+TAM_COLOURS = [(0, 0, 0), (40, 32, 32), (248, 216, 184), (24, 24, 32), (240, 240, 232), (128, 32, 48),
+               (176, 184, 200), (208, 56, 56), (72, 40, 24), (120, 72, 40)]
+
+
+def tam_picture():
+    """A walker in a wine-red coat with a belt, spiky black hair under a white headband whose red tails
+    fly behind him, and two sword hilts over his shoulders."""
+    picture = new_picture(288, 256, TAM_COLOURS)
+    draw = ImageDraw.Draw(picture)
+    for _, direction, step, x, y in sprite_frames(1):
+        swing = (0, 2, -2)[step]
+        # The hilts behind him first, so that the body covers their lower half.
+        if direction != 2:
+            draw.line([x + 6, y + 9, x + 9, y + 16], fill=6)
+            draw.line([x + 17, y + 9, x + 14, y + 16], fill=6)
+        draw.rectangle([x + 8 + swing, y + 24, x + 10 + swing, y + 31], fill=1)
+        draw.rectangle([x + 13 - swing, y + 24, x + 15 - swing, y + 31], fill=1)
+        draw.rectangle([x + 6, y + 14, x + 17, y + 25], fill=5, outline=1)
+        draw.line([x + 7, y + 21, x + 16, y + 21], fill=8)
+        if direction == 2:
+            # Seen from the front, the hilts show over both shoulders.
+            draw.line([x + 5, y + 10, x + 7, y + 14], fill=6)
+            draw.line([x + 18, y + 10, x + 16, y + 14], fill=6)
+        # Seen from behind, the head is all hair.
+        draw.ellipse([x + 5, y + 3, x + 18, y + 15], fill=3 if direction == 0 else 2, outline=1)
+        # Spiky hair over the headband.
+        draw.polygon([(x + 4, y + 8), (x + 5, y + 1), (x + 8, y + 4), (x + 10, y + 0), (x + 12, y + 3),
+                      (x + 15, y + 0), (x + 16, y + 4), (x + 19, y + 2), (x + 19, y + 8), (x + 17, y + 6),
+                      (x + 6, y + 6)], fill=3)
+        draw.rectangle([x + 5, y + 6, x + 18, y + 7], fill=4)
+        # The headband's tails hang down his back, or fly to the side he does not face.
+        tail = {0: (x + 12, y + 8, x + 11 + step % 2, y + 14), 1: (x + 5, y + 6, x + 1, y + 8 + step % 2),
+                2: (x + 18, y + 6, x + 22, y + 8 + step % 2), 3: (x + 18, y + 6, x + 22, y + 8 + step % 2)}[direction]
+        draw.line([tail[0], tail[1], tail[2], tail[3]], fill=7)
+        draw.line([tail[0] + (direction == 0), tail[1] + (direction != 0), tail[2] + (direction == 0),
+                   tail[3] + (direction != 0)], fill=7)
+        if direction == 2:
+            draw.line([x + 8, y + 10, x + 10, y + 10], fill=1)
+            draw.line([x + 13, y + 10, x + 15, y + 10], fill=1)
+        elif direction == 1:
+            draw.line([x + 14, y + 10, x + 16, y + 10], fill=1)
+        elif direction == 3:
+            draw.line([x + 7, y + 10, x + 9, y + 10], fill=1)
+    return picture
+
+
+def tam_face_picture():
+    """Face 0: black spikes under a white headband tied with red tails, narrow eyes under level brows,
+    a scar over the left cheek, on a wine-red ground."""
+    picture = new_picture(192, 192, TAM_COLOURS + [(96, 24, 40), (232, 144, 136)])
+    draw = ImageDraw.Draw(picture)
+    draw.rectangle([0, 0, 47, 47], fill=10)
+    draw.ellipse([8, 9, 39, 46], fill=2, outline=1)
+    draw.polygon([(5, 26), (4, 6), (11, 11), (14, 1), (19, 9), (24, 0), (29, 9), (34, 1), (37, 11), (44, 6),
+                  (43, 26), (38, 17), (10, 17)], fill=3)
+    draw.rectangle([7, 16, 40, 19], fill=4)
+    draw.polygon([(40, 16), (47, 21), (46, 25), (41, 20)], fill=7)
+    draw.polygon([(40, 18), (45, 29), (42, 30), (39, 20)], fill=7)
+    draw.line([14, 24, 20, 23], fill=1, width=2)
+    draw.line([27, 23, 33, 24], fill=1, width=2)
+    draw.rectangle([15, 27, 19, 28], fill=1)
+    draw.rectangle([28, 27, 32, 28], fill=1)
+    draw.line([12, 31, 17, 36], fill=11)
+    draw.line([20, 39, 27, 39], fill=1)
     return picture
 
 
@@ -317,14 +511,32 @@ def faceset_picture():
     return picture
 
 
-# ---- CharSet "Village": a shut chest, an open chest and a save crystal
+# ---- CharSet "Village": a shut chest, an open chest, a save crystal, the house's door and its mat
 
 def village_picture():
     colours = [(0, 0, 0), (40, 32, 32), (150, 96, 48), (112, 64, 32), (232, 200, 64), (120, 200, 255),
-               (200, 240, 255), (64, 112, 208)]
+               (200, 240, 255), (64, 112, 208), (184, 128, 72), (168, 48, 48), (224, 176, 96)]
     picture = new_picture(288, 256, colours)
     draw = ImageDraw.Draw(picture)
-    for thing, direction, step, x, y in sprite_frames(3):
+    for thing, direction, step, x, y in sprite_frames(5):
+        if thing == 3:
+            # A plank door under a round top, in a dark frame, standing one tile tall above its sill.
+            draw.rectangle([x + 4, y + 12, x + 19, y + 31], fill=1)
+            draw.pieslice([x + 4, y + 4, x + 19, y + 19], 180, 360, fill=1)
+            draw.rectangle([x + 6, y + 13, x + 17, y + 31], fill=2)
+            draw.pieslice([x + 6, y + 6, x + 17, y + 19], 180, 360, fill=2)
+            for px in (9, 12, 15):
+                draw.line([x + px, y + 8 + (px == 12) * -1, x + px, y + 31], fill=3)
+            draw.line([x + 6, y + 17, x + 17, y + 17], fill=8)
+            draw.line([x + 6, y + 26, x + 17, y + 26], fill=8)
+            draw.rectangle([x + 14, y + 21, x + 15, y + 22], fill=4)
+            continue
+        if thing == 4:
+            # A striped mat before the way out.
+            draw.rectangle([x + 4, y + 20, x + 19, y + 30], fill=9, outline=1)
+            for py in (23, 27):
+                draw.line([x + 5, y + py, x + 18, y + py], fill=10)
+            continue
         if thing == 0:
             draw.rectangle([x + 3, y + 16, x + 20, y + 30], fill=2, outline=1)
             draw.line([x + 3, y + 21, x + 20, y + 21], fill=3)
@@ -570,8 +782,8 @@ def hero_battlers(game):
     """'Heroes' of folder BattleCharSet: for each of the four heroes eight rows of three 48 x 48 frames,
     facing left: idle, attack, skill, fallen, hurt, defend, walk, victory."""
     colours = [(0, 0, 0), (40, 32, 32), (248, 216, 184), (96, 64, 40), (208, 208, 216), (120, 96, 64)]
-    bodies = [(64, 96, 200), (200, 64, 64), (64, 160, 80), (200, 160, 48)]
-    colours += bodies
+    bodies = [(64, 96, 200), (128, 32, 48), (64, 160, 80), (200, 160, 48)]
+    colours += bodies + [(24, 24, 32)]
     picture = new_picture(144, 4 * 8 * 48, colours)
     draw = ImageDraw.Draw(picture)
     for hero in range(4):
@@ -592,7 +804,15 @@ def hero_battlers(game):
                 draw.rectangle([x + 25 + lean, top + 26, x + 27 + lean, top + 37], fill=1)
                 draw.rectangle([x + 16 + lean, top + 13, x + 30 + lean, top + 27], fill=body, outline=1)
                 draw.ellipse([x + 15 + lean, top, x + 30 + lean, top + 14], fill=2, outline=1)
-                draw.chord([x + 15 + lean, top - 1, x + 30 + lean, top + 10], 180, 360, fill=3)
+                if hero == 1:
+                    # Tam: spiky black hair under a white headband.
+                    draw.polygon([(x + 14 + lean, top + 6), (x + 15 + lean, top - 3), (x + 19 + lean, top + 1),
+                                  (x + 22 + lean, top - 4), (x + 25 + lean, top), (x + 29 + lean, top - 3),
+                                  (x + 31 + lean, top + 6)], fill=10)
+                    draw.line([x + 15 + lean, top + 4, x + 30 + lean, top + 4], fill=4)
+                    draw.line([x + 30 + lean, top + 4, x + 35 + lean, top + 7], fill=7)
+                else:
+                    draw.chord([x + 15 + lean, top - 1, x + 30 + lean, top + 10], 180, 360, fill=3)
                 picture.putpixel((x + 18 + lean, top + 8), 1)
                 if row == 1:
                     # The arm that swings the weapon (drawn from BattleWeapon).
@@ -668,6 +888,13 @@ def encounter_sounds_and_music(game):
                     [48, 48, 44, 46, 48, 48, 48, 48], 400000, 56, 32),
         'Inn': ([72, 76, 79, 84, 79, 76, 72, 0], [48, 48, 53, 48], 600000, 10, 32),
         'Fallen': ([69, 0, 68, 0, 67, 0, 66, 66, 65, 0, 64, 0, 0, 0, 0, 0], [45, 44, 43, 42, 41, 40, 40, 40], 750000, 19, 32),
+        # The village on a nylon guitar, the house slow on a vibraphone.
+        'Village': ([67, 64, 67, 72, 71, 67, 69, 67, 65, 69, 72, 69, 67, 64, 62, 60,
+                     64, 67, 72, 76, 74, 72, 71, 69, 67, 69, 71, 72, 67, 0, 60, 0],
+                    [48, 48, 53, 53, 43, 43, 48, 48, 48, 48, 53, 53, 43, 43, 48, 48], 560000, 24, 32),
+        'Home': ([60, 64, 67, 64, 65, 69, 72, 69, 67, 64, 60, 64, 62, 65, 67, 0,
+                  60, 64, 67, 72, 71, 67, 65, 62, 64, 62, 60, 0, 60, 0, 0, 0],
+                 [48, 48, 53, 53, 48, 48, 43, 43, 48, 48, 53, 50, 48, 43, 48, 48], 720000, 11, 32),
     }
     for name, (melody, bass, tempo, lead, low) in tunes.items():
         with open(os.path.join(music, name + '.mid'), 'wb') as out:
@@ -767,6 +994,8 @@ def main():
     save_picture(vehicles_picture(), os.path.join(game, 'CharSet'), 'Vehicles')
     save_picture(faceset_picture(), os.path.join(game, 'FaceSet'), 'Wren')
     save_picture(village_picture(), os.path.join(game, 'CharSet'), 'Village')
+    save_picture(tam_picture(), os.path.join(game, 'CharSet'), 'Tam')
+    save_picture(tam_face_picture(), os.path.join(game, 'FaceSet'), 'Tam')
     save_picture(title_picture(), os.path.join(game, 'Title'), 'Title')
     battle_pictures(game)
     last_pictures(game)

@@ -1,4 +1,5 @@
-// The demo's cave: a random dungeon made at every entry, with doors between it and the meadow.
+// The demo's cave: a random dungeon made at every entry from tiles of its own, with doors between it and
+// the meadow.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -33,7 +34,7 @@ std::set<std::pair<int32_t, int32_t>> Reachable(test::TMapFrameDriver& driver, i
   return seen;
 }
 
-TEST(DemoCave, EveryVisitMakesACaveWhoseWayOutCanBeReached) {
+TEST(DemoCave, EveryVisitMakesACaveOfItsOwnTilesWhoseWayOutCanBeReached) {
   test::TMapFrameDriver driver;
   // The demo as the build made it, art included.
   std::filesystem::copy(KESTREL_DEMO_DIR, driver.Dir / "Game",
@@ -48,6 +49,12 @@ TEST(DemoCave, EveryVisitMakesACaveWhoseWayOutCanBeReached) {
   // The map file is read again at every entry: keep the door's target.
   const int32_t caveId = toCave.GetParam(0), caveX = toCave.GetParam(1), caveY = toCave.GetParam(2);
 
+  // The tiles of the meadow, the village and the house, none of which the cave shares.
+  std::set<uint16_t> outdoors;
+  for (const int32_t map : {1, 3, 4}) {
+    driver.Enter(map, 0, 0);
+    outdoors.insert(driver.Fake.Map.LowerLayer.Tiles.begin(), driver.Fake.Map.LowerLayer.Tiles.end());
+  }
   std::set<std::vector<uint16_t>> caves;
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -55,6 +62,9 @@ TEST(DemoCave, EveryVisitMakesACaveWhoseWayOutCanBeReached) {
     driver.Enter(caveId, caveX, caveY);
     ASSERT_TRUE(driver.Fake.Map.GeneratorEnabled);
     caves.insert(driver.Fake.Map.LowerLayer.Tiles);
+    for (const uint16_t tile : driver.Fake.Map.LowerLayer.Tiles) {
+      ASSERT_FALSE(outdoors.count(tile)) << "the cave's tile " << tile << " is found outside it";
+    }
     const TLcfgEventItem& door = *driver.Map().Events.Find(1);
     EXPECT_TRUE(Reachable(driver, caveX, caveY).count({door.X(), door.Y()})) << "the way out is in reach";
     EXPECT_EQ(door.MapEvent->Pages.Find(1)->Lines.Lines(0)->GetParam(0), 1);
