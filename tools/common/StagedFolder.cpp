@@ -56,19 +56,39 @@ std::pair<std::string, std::string> Split(const std::string& name) {
   return {name.substr(0, slash), name.substr(slash + 1)};
 }
 
-}  // namespace
-
-StagedFolder::StagedFolder(const fs::path& target) : target_(target.lexically_normal()) {
-  if (!target_.has_filename() && target_.has_relative_path()) target_ = target_.parent_path();
-  const fs::path parent = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  std::string pattern = (parent / ("." + target_.filename().string() + ".maj-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) return;
+// A fresh staging folder with its two folders, in parent; empty when it cannot be made.
+fs::path MakeStaging(const fs::path& parent, const std::string& name) {
+  std::string pattern = (parent / ("." + name + ".maj-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return {};
   const fs::path staging(pattern);
   if (::mkdir((staging / "items").c_str(), 0777) != 0 || ::mkdir((staging / "old").c_str(), 0700) != 0) {
     std::error_code ignored;
     fs::remove_all(staging, ignored);
-    return;
+    return {};
   }
+  return staging;
+}
+
+bool SameDevice(const fs::path& a, const fs::path& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+}  // namespace
+
+StagedFolder::StagedFolder(const fs::path& target) : target_(target.lexically_normal()) {
+  if (!target_.has_filename() && target_.has_relative_path()) target_ = target_.parent_path();
+  const std::string name = target_.filename().string();
+  fs::path staging = MakeStaging(target_.has_parent_path() ? target_.parent_path() : fs::path("."), name);
+  // Moves need one file system: beside a target that is a mount of its own, or in a parent that
+  // cannot be written, the staging folder goes inside the target.
+  struct stat st;
+  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (staging.empty() || !SameDevice(staging, target_))) {
+    std::error_code ignored;
+    if (!staging.empty()) fs::remove_all(staging, ignored);
+    staging = MakeStaging(target_, name);
+  }
+  if (staging.empty()) return;
   staging_ = staging;
   items_ = staging / "items";
   backups_ = staging / "old";

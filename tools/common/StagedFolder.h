@@ -12,7 +12,8 @@ namespace kestrel {
 
 class StagedFolder {
 public:
-  // Makes the staging folder beside target (hidden, named after it). Target need not exist.
+  // Makes the staging folder beside target (hidden, named after it), or inside an existing target
+  // when beside it there is no room on the target's file system. Target need not exist.
   explicit StagedFolder(const std::filesystem::path& target);
   ~StagedFolder();
   StagedFolder(const StagedFolder&) = delete;
