@@ -216,7 +216,7 @@ UpdateResult ApplyUpdate(const UpdateJob& job, UpdateServices& services, const f
   }
   if (payload.empty() || progress.CancelRequested) return stopped();
 
-  // From here on the install folder changes: no cancel.
+  // The installation runs to its end: no cancel.
   SetPhase(services, PhaseInstallation);
   UpdateResult result = InstallPayload(job, services, payload, newLauncherVersion);
   if (result.Outcome != UpdateOutcome::Done) return result;
