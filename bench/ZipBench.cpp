@@ -117,12 +117,13 @@ void InstallWithTheJob(benchmark::State& state) {
   shell.Folders = {{kestrel::ShellFolder::Documents, fixture.root / "documents"},
                    {kestrel::ShellFolder::Fonts, fixture.root / "fonts"}};
   QuietListener listener;
-  const kestrel::InstallJob job{fixture.output, {}};
+  const kestrel::InstallJob job{fixture.output, {}, {}};
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(fixture.output);
     state.ResumeTiming();
-    if (!kestrel::InstallThread(job, {resources, registry, shell}, listener)) {
+    if (kestrel::InstallThread(job, {resources, registry, shell}, listener).Outcome !=
+        kestrel::InstallOutcome::Installed) {
       state.SkipWithError("installation failed");
       return;
     }

@@ -78,8 +78,9 @@ int32_t Release() {
   return -1;
 }
 
-// Destroyed first when the library is unloaded: a host that never called CantorRelease must not
-// leave the MIDI timer, the audio callback and the timer thread running into unmapped code.
+// The library is never unloaded (it is linked to stay), so this runs at the host's exit: a host
+// that never called CantorRelease must not leave the MIDI timer, the audio callback and the timer
+// thread running while the process tears down the libraries under them.
 struct TUnloadRelease {
   ~TUnloadRelease() { Release(); }
 } unloadRelease;

@@ -3,18 +3,23 @@
  *
  *   cantor_host LIBRARY calls FOLDER   every export against files in FOLDER (song.mid, a.wav,
  *                                      b.wav, c.wav, d.wav, music.wav, notes.txt)
- *   cantor_host LIBRARY unload FOLDER  starts playing, unloads without CantorRelease, and checks
- *                                      that every thread the library started has ended (the
- *                                      libraries unloaded with it leave their globals behind:
- *                                      run it without a leak checker)
+ *   cantor_host LIBRARY unload FOLDER  starts playing, unloads without CantorRelease, loads the
+ *                                      library again and finds the facade still playing; its
+ *                                      release ends every thread the library started (SIGALRM
+ *                                      ends it when it hangs)
+ *   cantor_host LIBRARY reload FOLDER  three rounds of load, create, MIDI, play song.mid, release
+ *                                      and unload, each ended by SIGALRM when it hangs; the last
+ *                                      round plays until the song's note has sounded a while
  *
  * Exits 0 when every answer was as expected; prints each one that was not. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "soundlib/Cantor.h"
@@ -176,15 +181,59 @@ static int ThreadCount(void) {
   return count;
 }
 
+static volatile sig_atomic_t round_;
+
+/* A round that hangs ends the host here; nothing else would end it. */
+static void RoundHung(int signal) {
+  char message[] = "round ? hung\n";
+  (void)signal;
+  message[6] = (char)('1' + round_);
+  if (write(STDERR_FILENO, message, sizeof message - 1) < 0) _exit(3);
+  _exit(3);
+}
+
+static void Reload(const char* path) {
+  const int rounds = 3;
+  const struct timespec millisecond = {0, 1000000};
+  for (round_ = 0; round_ < rounds; ++round_) {
+    alarm(10);
+    if (!LoadLibrary(path)) {
+      ++failures;
+      return;
+    }
+    CALL(pCantorCreate(), -1);
+    /* A facade of its own: no output and no music from the round before. */
+    CALL(pCantorCheckValidMidi(), 0);
+    CALL(pCantorGetMusicPlaying(), 0);
+    CALL(pCantorInitMidi(), -1);
+    CALL(pCantorPlayMusic("song.mid"), -1);
+    /* Half the note (480 ticks) is far more than one device period. */
+    while (round_ == rounds - 1 && pCantorGetMusicPlaying() && pCantorGetMidiTick() < 240) {
+      nanosleep(&millisecond, NULL);
+    }
+    CALL(pCantorRelease(), -1);
+    dlclose(library);
+    alarm(0);
+  }
+}
+
 int main(int argc, char** argv) {
   int before, playing, after;
+  struct sigaction hung;
   if (argc != 4) {
-    fprintf(stderr, "usage: %s LIBRARY calls|unload FOLDER\n", argv[0]);
+    fprintf(stderr, "usage: %s LIBRARY calls|unload|reload FOLDER\n", argv[0]);
     return 2;
   }
   if (chdir(argv[3]) != 0) {
     perror(argv[3]);
     return 2;
+  }
+  memset(&hung, 0, sizeof hung);
+  hung.sa_handler = RoundHung;
+  sigaction(SIGALRM, &hung, NULL);
+  if (strcmp(argv[2], "reload") == 0) {
+    Reload(argv[1]);
+    return failures == 0 ? 0 : 1;
   }
   before = ThreadCount();
   if (!LoadLibrary(argv[1])) return 1;
@@ -192,6 +241,7 @@ int main(int argc, char** argv) {
   if (strcmp(argv[2], "calls") == 0) {
     Calls();  /* the library stays loaded, so a leak checker sees only its own leaks */
   } else {
+    alarm(10);
     CALL(pCantorCreate(), -1);
     CALL(pCantorInitMidi(), -1);
     CALL(pCantorInitWave(), -1);
@@ -200,10 +250,17 @@ int main(int argc, char** argv) {
     playing = ThreadCount();
     CALL(playing > before, 1);
     dlclose(library);
+    /* The library stays in the process, and its facade plays on. */
+    CALL(dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD) != NULL, 1);
+    CALL(ThreadCount() > before, 1);
+    if (!LoadLibrary(argv[1])) return 1;
+    CALL(pCantorCreate(), 0);
+    CALL(pCantorGetMusicPlaying(), -1);
+    CALL(pCantorInitMidi(), -1);
+    CALL(pCantorRelease(), -1);
     after = ThreadCount();
     CALL(after, before);
-    /* The library is gone from the process. */
-    CALL(dlopen(argv[1], RTLD_NOW | RTLD_NOLOAD) == NULL, 1);
+    dlclose(library);
   }
   return failures == 0 ? 0 : 1;
 }

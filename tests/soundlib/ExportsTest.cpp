@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "tests/sound/SoundFixtures.h"
 
 namespace kestrel {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::vector<std::string> kExports = {
     "CantorGetVersion",     "CantorCreate",          "CantorRelease",         "CantorInitMidi",
@@ -72,9 +77,19 @@ protected:
 
 TEST_F(CantorHostTest, EveryExportAnswersAsExpected) { Host("", "calls"); }
 
-// What the libraries under it (GLib, FluidSynth) keep in their globals is lost with them.
-TEST_F(CantorHostTest, UnloadingWithoutReleaseEndsTheLibrarysThreads) {
-  Host("ASAN_OPTIONS=detect_leaks=0", "unload");
+TEST_F(CantorHostTest, UnloadingWithoutReleaseLeavesTheFacadeToTheNextLoad) { Host("", "unload"); }
+
+// A host may load and unload the library as it pleases, MIDI started each time; the last round's
+// note is in what the device played (SDL's disk driver writes it to a file).
+TEST_F(CantorHostTest, ReloadingAfterMidiPlaysAgain) {
+  const fs::path capture = dir / "capture.raw";
+  Host("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + capture.string() + "' timeout -s KILL 60", "reload");
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(capture);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  float loudest = 0;
+  for (const float sample : samples) loudest = std::max(loudest, std::abs(sample));
+  EXPECT_GT(loudest, 0.01f) << samples.size() << " samples";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tools/installer/InstallJob.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -7,7 +10,9 @@
 
 #include "tools/common/ConfigRecords.h"
 #include "tools/common/SaveFiles.h"
+#include "tools/common/StagedFolder.h"
 #include "tools/common/ZipArchive.h"
+#include "tools/common/ZipExtract.h"
 #include "tools/installer/InstallName.h"
 #include "tools/installer/Product.h"
 #include "tools/uninstall/Uninstall.h"
@@ -33,25 +38,86 @@ std::string Folded(std::string name) {
   return name;
 }
 
-// Unpacks every item of the payload below the folder; false at the first that fails.
-bool UnpackPayload(std::span<const uint8_t> payload, const fs::path& folder, InstallListener& listener) {
+constexpr std::string_view kFailureTitle = "Echec de l'installation !";
+constexpr std::string_view kNoPayload = "archive d'installation absente";
+constexpr std::string_view kDamagedPayload = "archive d'installation endommagée";
+constexpr std::string_view kNameRefused = "nom refusé";
+constexpr std::string_view kLinkRefused = "lien refusé";
+constexpr std::string_view kDamagedItem = "élément endommagé";
+constexpr std::string_view kCannotWrite = "écriture impossible";
+
+InstallResult Failure(std::string item, std::string_view reason) {
+  return {InstallOutcome::Failed, std::move(item), std::string(reason)};
+}
+
+// A name as the user can read it: control bytes, and in a name that has no letters for its bytes
+// every byte outside ASCII, become '?'.
+std::string Readable(std::string_view name, bool asciiOnly) {
+  std::string readable(name);
+  for (char& c : readable) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F || (asciiOnly && byte >= 0x80)) c = '?';
+  }
+  return readable;
+}
+
+std::string_view ExtractionFailure(uint32_t code) {
+  switch (code) {
+    case ZipWriteFailed:
+    case ZipCannotOpen: return kCannotWrite;
+    default: return kDamagedItem;
+  }
+}
+
+// Unpacks every item of the payload below the folder; stops at the first that fails or at a cancel.
+InstallResult UnpackPayload(std::span<const uint8_t> payload, const fs::path& folder, InstallListener& listener) {
   const ZipArchivePtr archive(ZipArchiveOpenMemory(payload.data(), payload.size()));
-  if (!archive) return false;
-  if (ZipArchiveSetBaseDir(archive.get(), folder.string()) != ZipOk) return false;
   ZipItem counted;
-  if (ZipArchiveItemInfo(archive.get(), -1, counted) != ZipOk) return false;
+  if (!archive || ZipArchiveItemInfo(archive.get(), -1, counted) != ZipOk) return Failure({}, kDamagedPayload);
+  if (ZipArchiveSetBaseDir(archive.get(), folder.string()) != ZipOk) return Failure(folder.string(), kCannotWrite);
   const int count = counted.index;
   for (int index = 0; index < count; ++index) {
+    if (listener.CancelRequested()) return {InstallOutcome::Cancelled, {}, {}};
     ZipItem item;
-    if (ZipArchiveItemInfo(archive.get(), index, item) != ZipOk) return false;
+    if (ZipArchiveItemInfo(archive.get(), index, item) != ZipOk) return Failure({}, kDamagedPayload);
     const auto name = MapInstallName(item.name, item.flags);
-    if (!name || ZipArchiveExtractToFile(archive.get(), index, *name) != ZipOk) return false;
+    if (!name || !IsSafeTargetName(*name)) return Failure(Readable(name ? *name : item.name, !name), kNameRefused);
+    if ((item.unixMode & S_IFMT) == S_IFLNK) return Failure(*name, kLinkRefused);
+    if (const uint32_t code = ZipArchiveExtractToFile(archive.get(), index, *name); code != ZipOk) {
+      return Failure(*name, ExtractionFailure(code));
+    }
     listener.ItemInstalled(index, count);
     if (const InstallProgress progress = UpdateInstallProgress(index, count); progress.changed) {
       listener.ProgressChanged(progress.step);
     }
   }
-  return true;
+  return {InstallOutcome::Installed, {}, {}};
+}
+
+// Makes the missing levels of the folder from the outside in, adding each to made.
+void MakeMissingLevels(const fs::path& folder, std::vector<fs::path>& made) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path level = folder.lexically_normal(); !level.empty() && !fs::exists(fs::symlink_status(level, ec));
+       level = level.parent_path()) {
+    missing.push_back(level);
+    if (level.parent_path() == level) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) == 0) made.push_back(*it);
+  }
+}
+
+// Unpacks the payload beside the install folder, then moves it in.
+InstallResult PutInPlace(const InstallJob& job, std::span<const uint8_t> payload, InstallListener& listener) {
+  StagedFolder staged(job.InstallFolder);
+  if (!staged.Ready()) return Failure(job.InstallFolder.string(), kCannotWrite);
+  InstallResult result = UnpackPayload(payload, staged.Items(), listener);
+  if (result.Outcome != InstallOutcome::Installed) return result;
+  if (listener.CancelRequested()) return {InstallOutcome::Cancelled, {}, {}};
+  std::string failed;
+  if (!staged.Commit(failed)) return Failure(failed.empty() ? job.InstallFolder.string() : failed, kCannotWrite);
+  return result;
 }
 
 }  // namespace
@@ -62,14 +128,31 @@ InstallProgress UpdateInstallProgress(int index, int count) {
   return {step, step != ProgressStep(static_cast<int64_t>(index) - 1, count)};
 }
 
-bool InstallThread(const InstallJob& job, const InstallJobServices& services, InstallListener& listener) {
+InstallResult InstallThread(const InstallJob& job, const InstallJobServices& services, InstallListener& listener) {
   const std::vector<uint8_t> payload = LoadResourceBlock(services.Program, kPayloadResource, "FILE");
-  if (payload.empty() || !UnpackPayload(payload, job.InstallFolder, listener)) return false;
+  std::vector<fs::path> made = job.MadeFolders;
+  InstallResult result = Failure({}, kNoPayload);
+  if (!payload.empty()) {
+    MakeMissingLevels(job.InstallFolder, made);
+    result = PutInPlace(job, payload, listener);
+  }
+  if (result.Outcome != InstallOutcome::Installed) {
+    // The folders made for the installation, innermost first; one that is not empty stays.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+    return result;
+  }
   listener.ProgressChanged(20);
   WriteInstallRegistry(services.Store, job.InstallFolder, job.Settings);
   RestoreSaves(services.Desktop, job.InstallFolder);
   InstallFont(services.Desktop, LoadResourceBlock(services.Program, kFontResource, "FILE"));
-  return true;
+  return result;
+}
+
+std::string InstallFailureText(const InstallResult& result) {
+  std::string text(kFailureTitle);
+  text += "\r\n";
+  if (!result.Item.empty()) text += result.Item + " : ";
+  return text + result.Reason;
 }
 
 void WriteInstallRegistry(Registry& registry, const fs::path& installFolder, const InstallerSettings& settings) {

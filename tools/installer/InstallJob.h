@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "platform/Resources.h"
@@ -18,6 +20,9 @@ inline constexpr std::string_view kFontFileName = "Profont.fon";
 struct InstallJob {
   std::filesystem::path InstallFolder;
   InstallerSettings Settings;
+  // The levels of the install folder made for this installation, outermost first: a job that does
+  // not complete removes those it leaves empty.
+  std::vector<std::filesystem::path> MadeFolders;
 };
 
 struct InstallJobServices {
@@ -34,11 +39,26 @@ public:
   virtual void ItemInstalled(int /*index*/, int /*count*/) {}
   // The progress bar's step (0 to 20) changed.
   virtual void ProgressChanged(int step) = 0;
+  // Asked before each item and before the game is moved in: true stops the job.
+  virtual bool CancelRequested() { return false; }
 };
 
-// The job. False, with nothing recorded, no saved game copied and no font installed, when the
-// payload is missing or damaged or any item cannot be written (files already written stay).
-bool InstallThread(const InstallJob& job, const InstallJobServices& services, InstallListener& listener);
+enum class InstallOutcome { Installed, Failed, Cancelled };
+
+struct InstallResult {
+  InstallOutcome Outcome = InstallOutcome::Failed;
+  std::string Item;    // the payload item that failed, as the user reads it; empty when none did
+  std::string Reason;  // why, in the user's words
+};
+
+// The job. The payload is unpacked beside the install folder and moved in only once every item is
+// there. Anything short of that (a missing or damaged payload, an item refused or not written, a
+// move that fails, a cancel) leaves the machine as it was: every file moved in or replaced is put
+// back, the folders made for the installation go, and nothing is recorded, restored or installed.
+InstallResult InstallThread(const InstallJob& job, const InstallJobServices& services, InstallListener& listener);
+
+// What the user is told of a failed job: "Echec de l'installation !", then the item and why.
+std::string InstallFailureText(const InstallResult& result);
 
 struct InstallProgress {
   int step = 0;

@@ -40,6 +40,7 @@ public:
       installer.Refresh();
     });
   }
+  bool CancelRequested() override { return installer_.cancelJob_ || installer_.services_.Loop.Terminated(); }
 
 private:
   Installer& installer_;
@@ -54,6 +55,7 @@ Installer::Installer(InstallerServices& services, InstallerSettings settings, In
 
 Installer::~Installer() {
   *alive_ = false;
+  cancelJob_ = true;
   JoinJob();
 }
 
@@ -87,22 +89,23 @@ void Installer::JoinJob() {
   if (job_.joinable()) job_.join();
 }
 
-void Installer::StartInstall(const fs::path& folder) {
+void Installer::StartInstall(const fs::path& folder, const std::vector<fs::path>& madeFolders) {
   JoinJob();
-  InstallJob job{folder, wizard_.Settings()};
+  InstallJob job{folder, wizard_.Settings(), madeFolders};
   job_ = std::thread([this, job = std::move(job)] {
     JobListener listener(*this);
-    bool installed = false;
+    InstallResult result;
     try {
-      installed = InstallThread(job, {services_.Program, services_.Store, services_.Desktop}, listener);
+      result = InstallThread(job, {services_.Program, services_.Store, services_.Desktop}, listener);
     } catch (...) {
-      installed = false;  // nothing leaves the thread
+      result = {InstallOutcome::Failed, {}, "erreur inattendue"};  // nothing leaves the thread
     }
-    PostToWindow([this, installed] {
+    const std::string failure = result.Outcome == InstallOutcome::Failed ? InstallFailureText(result) : "";
+    PostToWindow([this, installed = result.Outcome == InstallOutcome::Installed, failure] {
       if (installed) {
         wizard_.InstallFinished();
       } else {
-        wizard_.InstallFailed();
+        wizard_.InstallFailed(failure);
       }
       Refresh();
     });

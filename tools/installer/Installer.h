@@ -1,7 +1,9 @@
 #pragma once
 // The installer: loads its settings and skin, shows the wizard in a skinned window, and runs the
 // installation job on its own thread. The job never touches the wizard: it posts what changed to
-// the window thread through the event loop.
+// the window thread through the event loop. Once the loop has ended (a quit from the desktop) or
+// the installer goes, a job still running is cancelled, which leaves the machine as it was.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,7 +34,7 @@ struct InstallerServices {
 class Installer final : public WizardHost {
 public:
   Installer(InstallerServices& services, InstallerSettings settings, InstallerSkin skin, std::string installFolder);
-  // Waits for the job.
+  // Cancels the job and waits for it.
   ~Installer() override;
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;
@@ -47,7 +49,7 @@ public:
   void JoinJob();
   std::optional<int> ExitCode() const { return exitCode_; }
 
-  void StartInstall(const std::filesystem::path& folder) override;
+  void StartInstall(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& madeFolders) override;
   void Beep() override;
   void CloseWindow() override;
   void Quit(int exitCode) override;
@@ -65,6 +67,7 @@ private:
   std::unique_ptr<SkinWindow> window_;
   std::optional<int> exitCode_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::atomic<bool> cancelJob_ = false;
   std::thread job_;
 };
 

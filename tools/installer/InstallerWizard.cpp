@@ -27,7 +27,7 @@ std::string DefaultInstallFolder(const InstallerSettings& settings, const fs::pa
   return path.is_absolute() ? path.string() : (home / path).string();
 }
 
-bool CheckInstallFolder(const fs::path& folder, MessageBox& messages) {
+bool CheckInstallFolder(const fs::path& folder, MessageBox& messages, std::vector<fs::path>* made) {
   if (IsFolder(folder)) return true;
   if (!messages.AskYesNo(std::string(kCreateFolderQuestion), kCaption, MessageIcon::Warning)) return false;
   // The deepest level that exists, then each missing one from the outside in.
@@ -41,7 +41,9 @@ bool CheckInstallFolder(const fs::path& folder, MessageBox& messages) {
     if (level.parent_path() == level) break;
     level = level.parent_path();
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::mkdir(it->c_str(), 0755);
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) == 0 && made) made->push_back(*it);
+  }
   if (IsFolder(folder)) return true;
   messages.Show(std::string(kCreateFolderFailed), kCaption, MessageIcon::Error);
   return false;
@@ -70,6 +72,7 @@ void InstallerWizard::LeftUp(TPoint point) {
 }
 
 void InstallerWizard::SetInstallerPage() {
+  std::vector<fs::path> madeFolders;
   switch (model_.PageState) {
     case PageWelcome:
       model_.PageState = PageInformation;
@@ -89,7 +92,7 @@ void InstallerWizard::SetInstallerPage() {
       break;
     case PageFolder:
       model_.SetActive(ItemNext, false);
-      if (!CheckInstallFolder(model_.InstallFolder, services_.Messages)) {
+      if (!CheckInstallFolder(model_.InstallFolder, services_.Messages, &madeFolders)) {
         model_.SetActive(ItemNext, true);
         break;
       }
@@ -99,7 +102,7 @@ void InstallerWizard::SetInstallerPage() {
         model_.SetActive(id, false);
         model_.SetVisible(id, false);
       }
-      services_.Host.StartInstall(model_.InstallFolder);
+      services_.Host.StartInstall(model_.InstallFolder, madeFolders);
       break;
     case PageInstalling:
       model_.SetPage(ItemPage5);
@@ -137,8 +140,10 @@ void InstallerWizard::InstallFinished() {
   if (!ended_) SetInstallerPage();
 }
 
-void InstallerWizard::InstallFailed() {
-  if (!ended_) End(1, true);
+void InstallerWizard::InstallFailed(const std::string& failure) {
+  if (ended_) return;
+  if (!failure.empty()) services_.Messages.Show(failure, kCaption, MessageIcon::Error);
+  End(1, true);
 }
 
 void InstallerWizard::Browse() {

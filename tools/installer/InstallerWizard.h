@@ -3,6 +3,7 @@
 // check, and the end of the installation that the job reports.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/Environment.h"
 #include "platform/MessageBox.h"
@@ -24,8 +25,10 @@ inline constexpr std::string_view kNotFinished = "Ce programme n'a pas terminé 
 class WizardHost {
 public:
   virtual ~WizardHost() = default;
-  // Starts the installation job into the folder on its own thread.
-  virtual void StartInstall(const std::filesystem::path& folder) = 0;
+  // Starts the installation job into the folder on its own thread; madeFolders are the levels of
+  // the folder that the folder check made, outermost first.
+  virtual void StartInstall(const std::filesystem::path& folder,
+                            const std::vector<std::filesystem::path>& madeFolders) = 0;
   virtual void Beep() = 0;
   virtual void CloseWindow() = 0;
   // Ends the message loop; the program ends with the code.
@@ -43,8 +46,10 @@ struct WizardServices {
 std::string DefaultInstallFolder(const InstallerSettings& settings, const std::filesystem::path& home);
 
 // True when the folder exists. Otherwise asks whether to create it; on Yes creates each missing
-// level from the outside in, and answers whether the folder now exists (else shows why not).
-bool CheckInstallFolder(const std::filesystem::path& folder, MessageBox& messages);
+// level from the outside in (adding those it made to made), and answers whether the folder now
+// exists (else shows why not).
+bool CheckInstallFolder(const std::filesystem::path& folder, MessageBox& messages,
+                        std::vector<std::filesystem::path>* made = nullptr);
 
 class InstallerWizard {
 public:
@@ -69,9 +74,9 @@ public:
   // What the job posts to the window thread.
   void ProgressChanged(int step);
   void InstallFinished();
-  // The job could not install everything: the wizard ends with "Ce programme n'a pas terminé
-  // l'installation" and code 1.
-  void InstallFailed();
+  // The job did not install the game: the wizard shows why (unless failure is empty, as after a
+  // cancel), then ends with "Ce programme n'a pas terminé l'installation" and code 1.
+  void InstallFailed(const std::string& failure);
 
 private:
   void Browse();

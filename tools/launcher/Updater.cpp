@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "tools/common/ConfigRecords.h"
+#include "tools/common/StagedFolder.h"
 #include "tools/common/ZipArchive.h"
 #include "tools/launcher/LauncherConfig.h"
 #include "tools/launcher/UpdateSignature.h"
@@ -124,46 +125,57 @@ Extracted ExtractUpdateProgram(ZipArchive* archive, const fs::path& tempFolder, 
   return {};
 }
 
-// Unpacks the payload below the install folder; "Launcher.exe" only when it is newer, then into
-// the temporary folder and copied to "Launcher.tmp" in the install folder.
+// Unpacks the payload beside the install folder, then moves it in: any item that fails leaves the
+// folder as it was. "Launcher.exe" only when it is newer, then into the temporary folder and, as
+// "Launcher.tmp", into the install folder with the rest.
 UpdateResult InstallPayload(const UpdateJob& job, UpdateServices& services, const std::vector<uint8_t>& payload,
                             uint16_t newLauncherVersion) {
   UpdateResult result{UpdateOutcome::Failed, newLauncherVersion, false};
   ZipArchivePtr archive(ZipArchiveOpenMemory(payload.data(), payload.size()));
   if (!archive) return result;
-  const std::string installBase = job.InstallFolder.string();
-  ZipArchiveSetBaseDir(archive.get(), installBase);
+  StagedFolder staged(job.InstallFolder);
+  if (!staged.Ready()) return result;
+  const std::string stagedBase = staged.Items().string();
+  ZipArchiveSetBaseDir(archive.get(), stagedBase);
   ZipItem count;
   if (ZipArchiveItemInfo(archive.get(), -1, count) != ZipOk) return result;
+  const fs::path launcher = job.TempFolder / kLauncherFile;
+  bool launcherStaged = false;
+  const auto failed = [&] {
+    if (launcherStaged) RemoveQuietly(launcher);
+    return result;
+  };
   SecondReporter reporter(services);
   for (int32_t index = 0; index < count.index; ++index) {
     ZipItem item;
-    if (ZipArchiveItemInfo(archive.get(), index, item) != ZipOk) return result;
+    if (ZipArchiveItemInfo(archive.get(), index, item) != ZipOk) return failed();
     if (item.name == kLauncherFile) {
       if (job.LauncherVersion < newLauncherVersion) {
         ZipArchiveSetBaseDir(archive.get(), job.TempFolder.string());
         const uint32_t code = ZipArchiveExtractToFile(archive.get(), index, std::string(kLauncherFile));
-        ZipArchiveSetBaseDir(archive.get(), installBase);
-        if (code != ZipOk) return result;
-        const fs::path staged = job.TempFolder / kLauncherFile;
-        MakeExecutable(staged);
+        ZipArchiveSetBaseDir(archive.get(), stagedBase);
+        if (code != ZipOk) return failed();
+        launcherStaged = true;
+        MakeExecutable(launcher);
         try {
           TMemoryStream bytes;
-          bytes.LoadFromFile(staged);
-          const fs::path copy = job.InstallFolder / kStagedLauncherFile;
+          bytes.LoadFromFile(launcher);
+          const fs::path copy = staged.Items() / kStagedLauncherFile;
           ReplaceFile(copy, bytes.Bytes());
           MakeExecutable(copy);
         } catch (const Exception&) {
-          return result;
+          return failed();
         }
-        result.LauncherStaged = true;
       }
     } else if (ZipArchiveExtractToFile(archive.get(), index, item.name) != ZipOk) {
-      return result;
+      return failed();
     }
     reporter.Report(static_cast<uint64_t>(index) + 1, static_cast<uint64_t>(count.index));
   }
+  std::string failedItem;
+  if (!staged.Commit(failedItem)) return failed();
   result.Outcome = UpdateOutcome::Done;
+  result.LauncherStaged = launcherStaged;
   return result;
 }
 
@@ -204,14 +216,10 @@ UpdateResult ApplyUpdate(const UpdateJob& job, UpdateServices& services, const f
   }
   if (payload.empty() || progress.CancelRequested) return stopped();
 
-  // From here on the install folder changes: no cancel.
+  // The installation runs to its end: no cancel.
   SetPhase(services, PhaseInstallation);
   UpdateResult result = InstallPayload(job, services, payload, newLauncherVersion);
-  if (result.Outcome != UpdateOutcome::Done) {
-    if (result.LauncherStaged) RemoveQuietly(job.InstallFolder / kStagedLauncherFile);
-    result.LauncherStaged = false;
-    return result;
-  }
+  if (result.Outcome != UpdateOutcome::Done) return result;
   progress.Percent = 100;
   services.Repaint();
   return result;

@@ -1,8 +1,9 @@
 #pragma once
 // The update, on a worker thread of its own: download the archive with progress, check its
 // signature, take the update program out of it, read that program's settings and payload from its
-// resources (never loading or running it), unpack the payload into the install folder and record
-// the new version. A newer launcher in the payload is staged as "Launcher.tmp" in the install
+// resources (never loading or running it), unpack the payload beside the install folder, move it
+// in once every item is there, and record the new version: a failing update leaves the install
+// folder as it was. A newer launcher in the payload is staged as "Launcher.tmp" in the install
 // folder and as "Launcher.exe" in the temporary folder.
 //
 // The worker shares only the UpdateProgress atomics with the windows and asks for repaints through

@@ -104,4 +104,18 @@ std::vector<std::string> ListTree(const fs::path& folder) {
   return names;
 }
 
+std::vector<std::string> ListTreeWithModes(const fs::path& folder) {
+  std::vector<std::string> lines;
+  for (std::string name : ListTree(folder)) {
+    if (name.ends_with("/") || name.ends_with("@")) name.pop_back();
+    struct stat st;
+    if (::lstat((folder / name).c_str(), &st) != 0) throw std::runtime_error("cannot read " + name);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 07777));
+    const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    lines.push_back((S_ISDIR(st.st_mode) ? name + "/" : name) + " " + std::to_string(size) + " " + mode);
+  }
+  return lines;
+}
+
 }  // namespace kestrel::test

@@ -32,5 +32,7 @@ std::filesystem::path MakePythonZip(const std::filesystem::path& archive, const 
 
 // Every regular file, folder and link below folder (relative paths, sorted).
 std::vector<std::string> ListTree(const std::filesystem::path& folder);
+// The same with each entry's size and permission bits: "name size mode", mode in octal.
+std::vector<std::string> ListTreeWithModes(const std::filesystem::path& folder);
 
 }  // namespace kestrel::test

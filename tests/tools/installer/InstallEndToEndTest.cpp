@@ -38,13 +38,26 @@ struct Outcome {
   bool finalPage = false;
 };
 
+// A loop that also tells the test of every call posted to it, on the posting thread.
+class WatchedLoop final : public FakeEventLoop {
+public:
+  using FakeEventLoop::FakeEventLoop;
+  void Post(std::function<void()> callback) override {
+    FakeEventLoop::Post(std::move(callback));
+    if (OnPost) OnPost(*this);
+  }
+  std::function<void(EventLoop&)> OnPost;
+};
+
 // The whole wizard with the real shell (or the one given): next three times, the job on its own
-// thread, what it posted, then the finish button when the final page came.
+// thread, what it posted (unless the loop was ended meanwhile, as a quit from the desktop ends it),
+// then the finish button when the final page came.
 Outcome Install(test::TemporaryHome& home, const Resources& resources, std::deque<bool> answers,
                 const InstallerSettings& settings = HomeSettings(), InstallerSkin skin = test::LoadTestSkin(),
-                Shell* desktop = nullptr) {
+                Shell* desktop = nullptr, std::function<void(EventLoop&)> onPost = {}) {
   VirtualClock clock;
-  FakeEventLoop loop(clock);
+  WatchedLoop loop(clock);
+  loop.OnPost = std::move(onPost);
   FakeSkinWindowSystem windows;
   RecordingTextRenderer text;
   test::ScriptedMessageBox messages;
@@ -66,7 +79,7 @@ Outcome Install(test::TemporaryHome& home, const Resources& resources, std::dequ
     };
     for (int i = 0; i < 3; ++i) click(ItemNext);
     installer.JoinJob();
-    loop.ProcessMessages();
+    if (!loop.Terminated()) loop.ProcessMessages();
     outcome.finalPage = installer.Wizard().Model().Page() == ItemPage5;
     if (outcome.finalPage) {
       EXPECT_EQ(windows.Windows[0]->Picture.At(5, 5),
@@ -184,31 +197,37 @@ TEST(Install, AnItemThatCannotBeWrittenStopsTheJob) {
     const char* what;
     std::function<void(test::TemporaryHome&, MemoryResources&)> prepare;
     std::function<void(test::TemporaryHome&)> mend;  // after which an installation completes
+    std::string failure;                             // what the user is told
   };
   const Case cases[] = {
-      {"no payload", [](test::TemporaryHome&, MemoryResources& resources) { resources = MemoryResources(); }, {}},
+      {"no payload", [](test::TemporaryHome&, MemoryResources& resources) { resources = MemoryResources(); }, {},
+       "archive d'installation absente"},
       {"a damaged payload",
        [](test::TemporaryHome&, MemoryResources& resources) {
          resources = MemoryResources();
          resources.Add("FILE", "103", test::HexBytes("50 4B 03 04 00 00"));
        },
-       {}},
+       {},
+       "archive d'installation endommagée"},
       {"a file in the way of a folder",
        [](test::TemporaryHome& home, MemoryResources&) { home.Dir().Write("home/Jeux/Skyforge/Music", "file"); },
-       [](test::TemporaryHome& home) { fs::remove(home.Home() / "Jeux/Skyforge/Music"); }},
+       [](test::TemporaryHome& home) { fs::remove(home.Home() / "Jeux/Skyforge/Music"); },
+       "Music : écriture impossible"},
       {"a name with a byte Windows-1252 lacks",
        [](test::TemporaryHome& home, MemoryResources& resources) {
          test::StagedTree tree = test::GameTree();
          tree["Donn\x81" "es.txt"] = {"x", 0644};
          resources = GameResources(home.Dir(), tree);
        },
-       {}},
+       {},
+       "Donn?es.txt : nom refusé"},
       {"a read-only folder in the way",
        [](test::TemporaryHome& home, MemoryResources&) {
          fs::create_directories(home.Home() / "Jeux/Skyforge/CharSet");
          ::chmod((home.Home() / "Jeux/Skyforge/CharSet").c_str(), 0555);
        },
-       [](test::TemporaryHome& home) { ::chmod((home.Home() / "Jeux/Skyforge/CharSet").c_str(), 0755); }},
+       [](test::TemporaryHome& home) { ::chmod((home.Home() / "Jeux/Skyforge/CharSet").c_str(), 0755); },
+       "CharSet/Hero.png : écriture impossible"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,9 +237,12 @@ TEST(Install, AnItemThatCannotBeWrittenStopsTheJob) {
     home.Dir().Write("home/Documents/Skyforge/Save01.lsd", "kept");
     fs::create_directories(home.Home() / "Jeux/Skyforge");
     c.prepare(home, resources);
+    const std::vector<std::string> before = test::ListTreeWithModes(home.Dir().Path());
     const Outcome outcome = Install(home, resources, {});
     EXPECT_FALSE(outcome.finalPage);
-    EXPECT_EQ(outcome.shown, std::vector<Box>{kNotFinished});
+    const Box failure{"Echec de l'installation !\r\n" + c.failure, "Skyforge", MessageIcon::Error};
+    EXPECT_EQ(outcome.shown, (std::vector<Box>{failure, kNotFinished}));
+    EXPECT_EQ(test::ListTreeWithModes(home.Dir().Path()), before);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_FALSE(Installed(home.TheRegistry()));
     EXPECT_FALSE(fs::exists(home.Fonts()));
@@ -233,6 +255,79 @@ TEST(Install, AnItemThatCannotBeWrittenStopsTheJob) {
       ExpectGameFiles(home.Home() / "Jeux/Skyforge", test::GameTree());
       EXPECT_TRUE(Installed(home.TheRegistry()));
     }
+  }
+}
+
+// Changes the bytes of a stored item in place, so that its check sum no longer matches.
+void ChangeStoredBytes(const fs::path& archive, const std::string& from, const std::string& to) {
+  const std::vector<uint8_t> bytes = test::ReadFileBytes(archive);
+  std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), to);
+  test::WriteFileBytes(archive, text);
+}
+
+// An installation completes or leaves the home as it was, and a failure says which item failed
+// and why before the farewell.
+TEST(Install, AFailureOrAQuitLeavesTheHomeAsItWas) {
+  std::vector<test::PythonZipItem> game{{"Kestrel.ini", "[Kestrel]\r\nFullPackageFlag=1\r\n"}};
+  for (int i = 1; i <= 12; ++i) game.push_back({"Data/Map" + std::to_string(1000 + i) + ".lmu", std::string(i, 'm')});
+  const test::PythonZipItem refused{"../escape.txt", "out"};
+  const Box refusedBox{"Echec de l'installation !\r\n../escape.txt : nom refusé", "Skyforge", MessageIcon::Error};
+  const auto with = [&](size_t at, const test::PythonZipItem& item) {
+    std::vector<test::PythonZipItem> items = game;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), item);
+    return items;
+  };
+  std::vector<test::PythonZipItem> laterFolder = game;
+  laterFolder.push_back({"Zone/Map0100.lmu", "zone"});
+  struct Case {
+    const char* what;
+    std::vector<test::PythonZipItem> items;
+    bool earlierInstall;  // a folder with an older file, a save and a file where the payload has a folder
+    std::deque<bool> answers;
+    std::vector<Box> shown;
+    int quitAtPost;  // the loop ends as the job posts its progress for that time, 0 for never
+  };
+  const Case cases[] = {
+      {"an item refused first", with(0, refused), false, {true}, {kCreateQuestion, refusedBox, kNotFinished}, 0},
+      {"the eleventh item refused", with(10, refused), false, {true}, {kCreateQuestion, refusedBox, kNotFinished}, 0},
+      {"the last item refused", with(game.size(), refused), false, {true},
+       {kCreateQuestion, refusedBox, kNotFinished}, 0},
+      {"a damaged item", with(5, {"Data/broken.lmu", "BROKEN-DATA", -1, 3, false}), false, {true},
+       {kCreateQuestion, {"Echec de l'installation !\r\nData/broken.lmu : élément endommagé", "Skyforge",
+                          MessageIcon::Error}, kNotFinished},
+       0},
+      {"a file in the way of the last folder moved in", laterFolder, true, {},
+       {{"Echec de l'installation !\r\nZone : écriture impossible", "Skyforge", MessageIcon::Error}, kNotFinished},
+       0},
+      {"a quit while the job runs", game, false, {true}, {kCreateQuestion}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TemporaryHome home;
+    const fs::path archive = test::MakePythonZip(home.Dir() / "payload.zip", c.items);
+    if (std::string_view(c.what) == "a damaged item") ChangeStoredBytes(archive, "BROKEN-DATA", "BROKEN-DATB");
+    MemoryResources resources;
+    resources.Add("FILE", "103", test::ReadFileBytes(archive));
+    resources.Add("FILE", "107", {'F', 'O', 'N', 'T'});
+    home.Dir().Write("home/Documents/Skyforge/Save01.lsd", "kept");
+    if (c.earlierInstall) {
+      home.Dir().Write("home/Jeux/Skyforge/Kestrel.ini", "old");
+      home.Dir().Write("home/Jeux/Skyforge/Save02.lsd", "played");
+      home.Dir().Write("home/Jeux/Skyforge/Zone", "in the way");
+    }
+    const std::vector<std::string> before = test::ListTreeWithModes(home.Dir().Path());
+    int posts = 0;
+    const Outcome outcome = Install(home, resources, c.answers, HomeSettings(), test::LoadTestSkin(), nullptr,
+                                    [&](EventLoop& loop) {
+                                      if (++posts == c.quitAtPost) loop.Terminate();
+                                    });
+    EXPECT_FALSE(outcome.finalPage);
+    EXPECT_EQ(outcome.shown, c.shown);
+    EXPECT_NE(outcome.exitCode, 0);
+    EXPECT_EQ(test::ListTreeWithModes(home.Dir().Path()), before);
   }
 }
 

@@ -37,12 +37,16 @@ InstallerSettings TestSettings();
 // Records what the wizard asks of its program.
 class RecordingHost : public WizardHost {
 public:
-  void StartInstall(const std::filesystem::path& folder) override { Started.push_back(folder.string()); }
+  void StartInstall(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& made) override {
+    Started.push_back(folder.string());
+    Made = made;
+  }
   void Beep() override { ++Beeps; }
   void CloseWindow() override { Closed = true; }
   void Quit(int exitCode) override { ExitCode = exitCode; }
 
   std::vector<std::string> Started;
+  std::vector<std::filesystem::path> Made;
   int Beeps = 0;
   bool Closed = false;
   std::optional<int> ExitCode;

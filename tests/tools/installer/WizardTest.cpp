@@ -136,14 +136,17 @@ TEST(InstallerWizard, ChecksTheInstallFolderBeforeInstalling) {
     std::deque<bool> answers;
     std::vector<Box> shown;
     bool installs;
+    std::vector<std::string> made;  // the levels the job is told were made for it
   };
   const Case cases[] = {
-      {"existing", "jeux", nullptr, {}, {}, true},
-      {"missing, No", "jeux/a/b/Skyforge", nullptr, {false}, {kCreateQuestion}, false},
-      {"missing, Yes: created level by level", "jeux/a/b/Skyforge", nullptr, {true}, {kCreateQuestion}, true},
-      {"a file in the way", "jeux/fichier/Skyforge", "jeux/fichier", {true}, {kCreateQuestion, kCreateFailed}, false},
+      {"existing", "jeux", nullptr, {}, {}, true, {}},
+      {"missing, No", "jeux/a/b/Skyforge", nullptr, {false}, {kCreateQuestion}, false, {}},
+      {"missing, Yes: created level by level", "jeux/a/b/Skyforge", nullptr, {true}, {kCreateQuestion}, true,
+       {"jeux/a", "jeux/a/b", "jeux/a/b/Skyforge"}},
+      {"a file in the way", "jeux/fichier/Skyforge", "jeux/fichier", {true}, {kCreateQuestion, kCreateFailed}, false,
+       {}},
       {"a file at the folder's place", "jeux/Skyforge", "jeux/Skyforge", {true}, {kCreateQuestion, kCreateFailed},
-       false},
+       false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,6 +163,9 @@ TEST(InstallerWizard, ChecksTheInstallFolderBeforeInstalling) {
     EXPECT_EQ(fixture.Model().PageState, c.installs ? PageInstalling : PageFolder);
     EXPECT_EQ(fixture.Model().Active(ItemNext), !c.installs);
     EXPECT_EQ(fixture.Host().Started.size(), c.installs ? 1u : 0u);
+    std::vector<fs::path> made;
+    for (const std::string& level : c.made) made.push_back(scratch / level);
+    EXPECT_EQ(fixture.Host().Made, made);
     std::error_code ec;
     EXPECT_EQ(fs::is_directory(folder, ec), c.installs);
     EXPECT_FALSE(fixture.Host().ExitCode);
@@ -330,16 +336,23 @@ TEST(InstallerWizard, FinishAsksForTheDesktopShortcutThenStartsTheLauncher) {
   }
 }
 
+// Why it failed, then the farewell; a cancelled job has nothing to tell.
 TEST(InstallerWizard, AFailedInstallationEndsWithItsMessage) {
-  WizardFixture fixture;
-  fs::create_directories(fixture.Dir() / "jeux/Skyforge");
-  fixture.Click(ItemNext);
-  fixture.Click(ItemNext);
-  fixture.Click(ItemNext);
-  fixture.Wizard().InstallFailed();
-  EXPECT_EQ(fixture.Messages().Shown, std::vector<Box>{kNotFinished});
-  EXPECT_TRUE(fixture.Host().Closed);
-  EXPECT_EQ(fixture.Host().ExitCode, 1);
+  const std::string why = "Echec de l'installation !\r\n../x : nom refusé";
+  for (const std::string& failure : {why, std::string()}) {
+    SCOPED_TRACE(failure);
+    WizardFixture fixture;
+    fs::create_directories(fixture.Dir() / "jeux/Skyforge");
+    fixture.Click(ItemNext);
+    fixture.Click(ItemNext);
+    fixture.Click(ItemNext);
+    fixture.Wizard().InstallFailed(failure);
+    std::vector<Box> shown{kNotFinished};
+    if (!failure.empty()) shown.insert(shown.begin(), Box{why, "Skyforge", MessageIcon::Error});
+    EXPECT_EQ(fixture.Messages().Shown, shown);
+    EXPECT_TRUE(fixture.Host().Closed);
+    EXPECT_EQ(fixture.Host().ExitCode, 1);
+  }
 }
 
 TEST(WizardModel, HighlightsTheHoveredItem) {

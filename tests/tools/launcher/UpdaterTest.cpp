@@ -184,6 +184,42 @@ TEST_F(ApplyUpdateTest, AnItemThatCannotBeWrittenFailsTheUpdate) {
   EXPECT_FALSE(fs::exists(install / "Launcher.tmp"));
 }
 
+// The payload goes into the game folder whole or not at all: an item that fails, while unpacking
+// or while moving into place, leaves every folder as it was.
+TEST_F(ApplyUpdateTest, AFailingPayloadLeavesEveryFolderAsItWas) {
+  constexpr int64_t kLink = 0xA1FF0000;  // a symbolic link made on Unix
+  struct Case {
+    const char* what;
+    std::vector<PythonZipItem> items;
+    std::vector<std::string> before;  // files put in the game folder first
+  };
+  const Case cases[] = {
+      {"an item leaving the folder between two others",
+       {{"Data/first.txt", "first"}, {"../escape.txt", "out"}, {"Data/third.txt", "third"}},
+       {}},
+      {"a link as the last item",
+       {{"Kestrel.ini", "new settings"}, {"Launcher.exe", "a newer launcher"}, {"Data/first.txt", "first"},
+        {"Data/link", "/etc/passwd", kLink}},
+       {}},
+      {"a file in the way of a folder moved in last",
+       {{"Kestrel.ini", "new settings"}, {"Data/first.txt", "first"}, {"Music/Title.mid", "MThd"}},
+       {"Music"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : c.before) WriteFileBytes(install / name, "in the way");
+    MakePythonZip(work / "hostile.zip", c.items);
+    MakeUpdateProgram(work / "archive" / "Setup.exe", std::vector<std::string>{"int16:LauncherVersion=101"},
+                      work / "hostile.zip");
+    const UpdateJob job = Job({"Setup.exe"});
+    const std::vector<std::string> listing = ListTreeWithModes(dir.Path());
+    EXPECT_EQ(Apply(job).Outcome, UpdateOutcome::Failed);
+    EXPECT_EQ(ListTreeWithModes(dir.Path()), listing);
+    EXPECT_EQ(ReadText(install / "Kestrel.ini"), "old");
+    for (const std::string& name : c.before) fs::remove(install / name);
+  }
+}
+
 TEST(VersionCheck, ReadsTheFirstKilobyteOfTheReply) {
   TempDir dir;
   const std::string signature(128, 'c');

@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
   RecordingMessageBox messages;
   SystemShell shell(environment, messages);
   ReportingListener listener;
-  InstallJob job{argv[2], {}};
+  InstallJob job{argv[2], {}, {}};
   job.Settings.AppVersion = 354;
-  const bool installed = InstallThread(job, {resources, registry, shell}, listener);
+  const bool installed = InstallThread(job, {resources, registry, shell}, listener).Outcome == InstallOutcome::Installed;
   std::printf("%s\n", installed ? "done" : "failed");
   return installed ? 0 : 1;
 }
