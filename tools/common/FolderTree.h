@@ -1,11 +1,34 @@
 #pragma once
 // Folders below a base folder, reached without ever leaving the base or following a symbolic link
 // (one already in the tree cannot lead outside it).
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrel {
+
+// Owns a file descriptor: closed with the object, or earlier by Close.
+class Descriptor {
+public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now, answering whether the close succeeded.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+private:
+  int fd_;
+};
 
 // The components of a relative path: separated by '/' or '\', empty and "." components dropped.
 std::vector<std::string_view> SplitRelativePath(std::string_view path);

@@ -17,20 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Descriptor {
-public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-
-private:
-  int fd_;
-};
-
 // The names in the folder, sorted: read whole before any of them moves away.
 std::vector<std::string> Names(int folderFd) {
   std::vector<std::string> names;

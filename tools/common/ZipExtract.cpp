@@ -19,26 +19,6 @@ constexpr uint32_t kPieceSize = 16 * 1024;
 
 std::atomic<unsigned> partCounter{0};
 
-class Descriptor {
-public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  // Closes now, answering whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
-private:
-  int fd_;
-};
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsSymbolicLink(const ZipItem& item) { return (item.unixMode & S_IFMT) == S_IFLNK; }
