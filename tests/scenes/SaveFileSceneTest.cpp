@@ -273,27 +273,59 @@ TEST_F(SaveFileSlotsTest, ASlotShowsItsLeaderAndTheFacesOfItsMembers) {
 }
 
 TEST_F(SaveFileSlotsTest, AFailedSaveBuzzesReportsAndKeepsTheCountersAndTheScene) {
+  struct Case {
+    const char* name;
+    bool readOnly;  // else a folder stands where the file should go
+  };
+  for (const Case& c : {Case{"a folder in the way", false}, Case{"a save made read-only", true}}) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    errors_.clear();
+    const std::string file = save_->SaveFileName(5);
+    std::filesystem::remove_all(file);
+    std::filesystem::remove_all(save_->SaveFileName(6));
+    if (c.readOnly) {
+      test::WriteFileBytes(file, "kept");
+      std::filesystem::permissions(file, std::filesystem::perms(0444));
+    } else {
+      std::filesystem::create_directories(file);
+    }
+    State().LastSaveSlot = 5;
+    State().SaveCount = 7;
+    auto scene = Start(true);
+    Frame(*scene, kDecision);
+    EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"Decision", "Buzzer"}));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_FALSE(errors_[0].empty());
+    EXPECT_EQ(State().LastSaveSlot, 5);
+    EXPECT_EQ(State().SaveCount, 7);
+    EXPECT_EQ(State().SceneState, ssSaveFile);
+    EXPECT_TRUE(scene->Started);
+    if (c.readOnly) EXPECT_EQ(test::ReadFileBytes(file), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+    // Another slot still saves.
+    Frame(*scene, kDown);
+    Frame(*scene, kDecision);
+    EXPECT_TRUE(std::filesystem::is_regular_file(save_->SaveFileName(6)));
+    EXPECT_EQ(State().LastSaveSlot, 6);
+    EXPECT_EQ(State().SaveCount, 8);
+    EXPECT_EQ(State().SceneState, ssField);
+  }
+}
+
+// A save slot that is a link to a file elsewhere stays a link; the file it names takes the save.
+TEST_F(SaveFileSlotsTest, ASaveThroughALinkWritesTheFileItNames) {
   Begin();
-  // A folder where the file should go: the save cannot replace it.
-  std::filesystem::create_directories(save_->SaveFileName(5));
-  State().LastSaveSlot = 5;
-  State().SaveCount = 7;
-  auto scene = Start(true);
-  Frame(*scene, kDecision);
-  EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"Decision", "Buzzer"}));
-  ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_FALSE(errors_[0].empty());
-  EXPECT_EQ(State().LastSaveSlot, 5);
-  EXPECT_EQ(State().SaveCount, 7);
-  EXPECT_EQ(State().SceneState, ssSaveFile);
-  EXPECT_TRUE(scene->Started);
-  // Another slot still saves.
-  Frame(*scene, kDown);
-  Frame(*scene, kDecision);
-  EXPECT_TRUE(std::filesystem::is_regular_file(save_->SaveFileName(6)));
-  EXPECT_EQ(State().LastSaveSlot, 6);
-  EXPECT_EQ(State().SaveCount, 8);
-  EXPECT_EQ(State().SceneState, ssField);
+  const test::TempDir elsewhere;
+  const std::filesystem::path slot = save_->SaveFileName(3);
+  const std::filesystem::path kept = elsewhere / "Kept" / "Save03.lsd";
+  test::WriteFileBytes(kept, "old");
+  std::filesystem::remove(slot);
+  std::filesystem::create_symlink(kept, slot);
+  WriteSlot(3, 300.0);
+  EXPECT_TRUE(std::filesystem::is_symlink(slot));
+  EXPECT_TRUE(save_->LoadSlotHeader(3));
+  EXPECT_EQ(save_->LcfgSaveHeader->SaveTime, 300.0);
+  EXPECT_GT(std::filesystem::file_size(kept), 3u);
 }
 
 TEST_F(SaveFileSlotsTest, AFailedLoadGoesBackToTheTitleWithTheGameAsItWas) {
