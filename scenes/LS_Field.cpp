@@ -277,6 +277,7 @@ void TLcfFieldScene::BuildDrawLists() {
   lower_.clear();
   middle_.clear();
   upper_.clear();
+  afloat_.clear();
   flyingAirship_ = nullptr;
   TLcfgEvent& events = save.LcfgMap->Events;
   for (int32_t i = 0; i < events.Count(); ++i) {
@@ -290,7 +291,6 @@ void TLcfFieldScene::BuildDrawLists() {
       upper_.push_back(event);
     }
   }
-  afloat_.clear();
   TLcfgParty* party = save.LcfgParty.get();
   // Boarding, aboard or stepping off the boat or the ship.
   const bool partyAfloat = party->VehicleKind == kBoat || party->VehicleKind == kShip || party->Disembarking;

@@ -70,7 +70,7 @@ private:
   // The game's message box, or nullptr (a game without one).
   TLcfMessageWindow* MessageBox() const;
   IMessageWindow& MessageHook() const;
-  // The characters of the three draw lists, sorted.
+  // The characters of the draw lists, sorted.
   void BuildDrawLists();
   // The tiles under the characters, the lower tiles drawn above them, or the upper ones.
   enum class TTilePass { Below, LowerAbove, UpperAbove };

@@ -1,5 +1,5 @@
-// The field scene in the running game: a small game folder from the writer, the headless harness, and
-// a probe that acts before chosen field frames.
+// The field scene in the running game: drawing, the camera, teleports, the debug key, the inn, the
+// start of battles, game over and the draw under lag, through the field fixture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +20,12 @@
 #include "gamestate/LGD_Screen.h"
 #include "gamestate/LGD_Ship.h"
 #include "gamestate/SaveData.h"
-#include "graphics/LumenPng.h"
 #include "platform/VirtualKeys.h"
 #include "scenes/GameMessageWindow.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LS_Field.h"
 #include "scenes/LS_Name.h"
+#include "tests/scenes/FieldFixture.h"
 #include "tests/support/BoardPixels.h"
 #include "tests/support/GameFolderWriter.h"
 #include "tests/support/KestrelHarness.h"
@@ -39,38 +39,17 @@ namespace {
 namespace fs = std::filesystem;
 using test::BoardPixel;
 using test::Rgb565;
+using test::FieldSceneTest;
+using test::kBlue;
+using test::kFloor;
+using test::kGlass;
+using test::kRed;
+using test::kRoof;
+using test::kWhite;
+using test::Picture;
 using test::TKestrelHarness;
-
-constexpr uint8_t kWhite = 1;
-constexpr uint8_t kRed = 2;
-constexpr uint8_t kBlue = 3;
-constexpr uint8_t kGreen = 4;
-constexpr uint8_t kYellow = 5;
-// A floor tile, and one whose passage flags draw it above the characters.
-constexpr int32_t kFloor = kFirstLowerTile;
-constexpr int32_t kRoof = kFirstLowerTile + 1;
-// A lower tile with no ink: the panorama shows through.
-constexpr int32_t kGlass = kFirstLowerTile + 2;
-
-// An 8-bit picture filled with one index; index 1 white, 2 red, 3 blue. A tile set keeps its empty
-// upper tile (at 288, 128) and the glass tile (at 224, 0) see-through.
-std::vector<uint8_t> Picture(int32_t width, int32_t height, uint8_t index, bool tileSet = false) {
-  TBitmap bitmap;
-  bitmap.SetFormat(TPixelFormat::pf8bit, width, height);
-  bitmap.Palette[kWhite] = TPaletteEntry{255, 255, 255};
-  bitmap.Palette[kRed] = TPaletteEntry{255, 0, 0};
-  bitmap.Palette[kBlue] = TPaletteEntry{0, 0, 255};
-  bitmap.Palette[kGreen] = TPaletteEntry{0, 255, 0};
-  bitmap.Palette[kYellow] = TPaletteEntry{255, 255, 0};
-  for (int32_t y = 0; y < height; ++y) std::fill_n(bitmap.ScanLine(y), width, index);
-  if (tileSet) {
-    for (int32_t y = 128; y < 144; ++y) std::fill_n(bitmap.ScanLine(y) + 288, 16, 0);
-    for (int32_t y = 0; y < 16; ++y) std::fill_n(bitmap.ScanLine(y) + 224, 16, 0);
-  }
-  TMemoryStream out;
-  WritePngImage(bitmap, out);
-  return out.Bytes();
-}
+using test::TProbeField;
+using test::TStartScene;
 
 // A MIDI file of one note held for 30 seconds.
 std::vector<uint8_t> LongMidi() {
@@ -81,121 +60,6 @@ std::vector<uint8_t> LongMidi() {
   bytes.insert(bytes.end(), track.begin(), track.end());
   return bytes;
 }
-
-// The field as the game makes it, with the test's step run before each of its updates.
-class TProbeField : public TLcfFieldScene {
-public:
-  TProbeField(TSceneServices& services, std::function<void(TProbeField&)>& step)
-      : TLcfFieldScene(services), step_(step) {}
-
-  void Update() override {
-    ++Frames;
-    MaxDepth = std::max(MaxDepth, ++depth_);
-    if (step_) step_(*this);
-    TLcfFieldScene::Update();
-    --depth_;
-    if (ForcedDraw()) ForcedFrames.push_back(Frames);
-  }
-
-  TLcfgSaveData& Save() { return *services_.SaveData; }
-  TLcfgParty& Party() { return *Save().LcfgParty; }
-  TLcfgSystem& System() { return services_.System; }
-  TLumenBoard& Board() { return services_.Game.GameDraw.Board; }
-  TLcfMessageWindow* Box() { return dynamic_cast<TLcfMessageWindow*>(Save().Hooks.MessageWindow); }
-
-  int32_t Frames = 0;
-  // 2 once an update ran inside another.
-  int32_t MaxDepth = 0;
-  // The frames whose update asked for the draw under lag.
-  std::vector<int32_t> ForcedFrames;
-
-private:
-  std::function<void(TProbeField&)>& step_;
-  int32_t depth_ = 0;
-};
-
-// In place of the title: the party onto the start square, then the map.
-class TStartScene : public TLcfScene {
-public:
-  TStartScene(TSceneServices& services, int32_t mapId, int32_t x, int32_t y)
-      : TLcfScene(services), mapId_(mapId), x_(x), y_(y) {}
-  void Update() override {
-    services_.SaveData->LcfgParty->MoveTo(mapId_, x_, y_);
-    services_.System.SceneState = ssField;
-  }
-  void Draw() override {}
-
-private:
-  int32_t mapId_, x_, y_;
-};
-
-// Map 1: 20 x 15 of floor with a roof square at (12, 5); map 2 the same size, empty floor. One hero,
-// "Blue" on the map, in the starting party.
-class FieldSceneTest : public testing::Test {
-protected:
-  FieldSceneTest() : game_(dir_ / "Game") {
-    game_.SetIni("FullPackageFlag", "1");
-    TLcfDataBase& db = game_.Database;
-    TLcfPlayerItem& hero = *db.LcfPlayer.GetOrCreate(1);
-    hero.Name = "Wren";
-    hero.SpriteName = "Blue";
-    InitStatCurves(hero.StatCurves);
-    db.LcfSystem.PartyCount = 1;
-    db.LcfSystem.Party = {1};
-    for (int32_t id : {1, 2}) {
-      TLcfMap& map = test::DrawMap(game_, id, {}, 20, 15);
-      map.ChipSetId = 1;
-      for (int32_t y = 0; y < 15; ++y) {
-        for (int32_t x = 0; x < 20; ++x) map.LowerLayer.SetTile(x, y, kFloor);
-      }
-    }
-    game_.Map(1).LowerLayer.SetTile(12, 5, kRoof);
-    TLcfChipSetItem& chipSet = *db.LcfChipSet.GetOrCreate(1);
-    chipSet.Graphic = "Tiles";
-    chipSet.LowerPassage[static_cast<size_t>(TLcfChipSetItem::TileGroup(kRoof))] = 0x10 | 0x0F;
-    game_.AddFile("ChipSet/Tiles.png", Picture(480, 256, kWhite, true));
-    game_.AddFile("CharSet/Blue.png", Picture(288, 256, kBlue));
-    game_.AddFile("CharSet/Red.png", Picture(288, 256, kRed));
-  }
-
-  // A map event with one page on the square.
-  TLcfEventPageItem& AddEvent(int32_t mapId, int32_t id, int32_t x, int32_t y) {
-    TLcfEventItem& event = *game_.Map(mapId).Events.GetOrCreate(id);
-    event.X = x;
-    event.Y = y;
-    TLcfEventPageItem& page = *event.Pages.GetOrCreate(1);
-    page.Priority = 1;
-    return page;
-  }
-
-  // Runs the game with the party started on (x, y) of map 1; step runs before each field update.
-  // The run ends at waits, or when the step closes it; unless failing, without an error.
-  void Run(int32_t x, int32_t y, int64_t waits, std::vector<std::string> words = {"", "", "Window"},
-           bool failing = false) {
-    game_.Write();
-    run_ = std::make_unique<TKestrelHarness>(game_.Folder() / "Kestrel", std::move(words));
-    TSceneFactories scenes = GameSceneFactories();
-    scenes[ssTitle] = [x, y](TSceneServices& services) { return std::make_unique<TStartScene>(services, 1, x, y); };
-    scenes[ssField] = [this](TSceneServices& services) { return std::make_unique<TProbeField>(services, step_); };
-    run_->Scenes = scenes;
-    if (random_) run_->Random = random_;
-    run_->Window.DumpAllWhenAsked(testing::UnitTest::GetInstance()->current_test_info()->name());
-    run_->CloseAt(waits);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run_->Run(), failing ? 1 : 0);
-    testing::internal::GetCapturedStderr();
-    if (!failing) {
-      EXPECT_TRUE(run_->Messages.Shown.empty());
-    }
-  }
-  void Close(TProbeField&) { run_->Application.QueueClose(); }
-
-  test::TempDir dir_;
-  test::TGameFolderWriter game_;
-  std::function<void(TProbeField&)> step_;
-  std::unique_ptr<TKestrelHarness> run_;
-  RandomGenerator* random_ = nullptr;
-};
 
 TEST_F(FieldSceneTest, FadesInThenWalksAndDrawsTheFloorAndTheParty) {
   int64_t firstWait = -1;
@@ -435,105 +299,6 @@ TEST_F(FieldSceneTest, AFlyingAirshipIsDrawnOverTheEventsAboveTheParty) {
     };
     Run(5, 5, 200);
     EXPECT_TRUE(checked);
-  }
-}
-
-// Water is drawn above the characters (its passage flags carry the bit that also lets vessels sail
-// it), yet the boat, the ship and the party boarding them show on it; an upper tile drawn above (a
-// bridge) still covers them, and any other character on such water stays covered.
-class FieldVesselsTest : public FieldSceneTest {
-protected:
-  FieldVesselsTest() {
-    TLcfDataBase& db = game_.Database;
-    db.LcfSystem.BoatSprite = "Green";
-    db.LcfSystem.ShipSprite = "Yellow";
-    game_.AddFile("CharSet/Green.png", Picture(288, 256, kGreen));
-    game_.AddFile("CharSet/Yellow.png", Picture(288, 256, kYellow));
-    TLcfChipSetItem& chipSet = *db.LcfChipSet.GetOrCreate(1);
-    // Water A (an autotile) along row 8 from x 8 to 11, sailed and drawn above; a bridge over (10, 8).
-    chipSet.LowerPassage[0] = 0x10;
-    chipSet.UpperPassage[1] = 0x10 | 0x0F;
-    TLcfMap& map = game_.Map(1);
-    for (int32_t x = 8; x <= 11; ++x) map.LowerLayer.SetTile(x, 8, 0);
-    map.UpperLayer.SetTile(10, 8, kFirstUpperTile + 1);
-    // An event on the water.
-    AddEvent(1, 1, 11, 8).SpriteName = "Red";
-  }
-  static uint16_t At(const TLumenBoard& board, int32_t x, int32_t y) {
-    return BoardPixel(board, x * 16 + 8, y * 16 + 8);
-  }
-};
-
-TEST_F(FieldVesselsTest, TheBoatAndTheShipShowOnWaterAndUnderABridgeAreCovered) {
-  const uint16_t green = Rgb565(0, 255, 0), yellow = Rgb565(255, 255, 0), white = Rgb565(255, 255, 255);
-  struct Case {
-    const char* name;
-    TPoint boat, ship;
-    uint16_t boatSeen, shipSeen;
-  };
-  const Case cases[] = {
-      {"boat on the water autotile, ship on a plain tile drawn above", {8, 8}, {12, 5}, green, yellow},
-      {"ship on the water autotile, boat on a plain tile drawn above", {12, 5}, {9, 8}, green, yellow},
-      {"boat under the bridge", {10, 8}, {9, 8}, white, yellow},
-      {"ship under the bridge", {8, 8}, {10, 8}, green, white},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    bool checked = false;
-    step_ = [&](TProbeField& field) {
-      if (field.Frames == 3) {
-        for (auto [vehicle, at] : {std::pair{field.Save().LcfgBoat.get(), c.boat}, {field.Save().LcfgShip.get(), c.ship}}) {
-          vehicle->MapId = 1;
-          vehicle->SetPosition(at.X, at.Y);
-        }
-      }
-      if (field.Frames == 5) {
-        const TLumenBoard& board = field.Board();
-        EXPECT_EQ(At(board, c.boat.X, c.boat.Y), c.boatSeen);
-        EXPECT_EQ(At(board, c.ship.X, c.ship.Y), c.shipSeen);
-        EXPECT_EQ(At(board, 11, 8), white) << "the event on the water";
-        EXPECT_EQ(At(board, 12, 5) == white, c.boat.X != 12 && c.ship.X != 12);
-        checked = true;
-        Close(field);
-      }
-    };
-    Run(5, 5, 200);
-    EXPECT_TRUE(checked);
-  }
-}
-
-TEST_F(FieldVesselsTest, ThePartyShowsBoardingAndItsVesselOnceAboard) {
-  const uint16_t blue = Rgb565(0, 0, 255), green = Rgb565(0, 255, 0), yellow = Rgb565(255, 255, 0);
-  for (const int32_t kind : {kBoat, kShip}) {
-    SCOPED_TRACE(kind == kBoat ? "boat" : "ship");
-    int32_t boardingFrames = 0;
-    int32_t aboardFrames = 0;
-    step_ = [&](TProbeField& field) {
-      TLcfgParty& party = field.Party();
-      TLcfgShip& vessel = kind == kBoat ? *field.Save().LcfgBoat : *field.Save().LcfgShip;
-      if (field.Frames == 3) {
-        vessel.MapId = 1;
-        vessel.SetPosition(8, 8);
-        party.SetPosition(7, 8);
-        party.Direction = drRight;
-        party.Facing = drRight;
-      }
-      if (field.Frames == 5) run_->Press(run_->Waits + 1, VK_RETURN);
-      const TLumenBoard& board = field.Board();
-      if (party.BoardingPending && party.StepRemaining > 0 && party.GetScreenX() > 7 * 16 + 12) {
-        // Half over the water: the party on top.
-        ++boardingFrames;
-        EXPECT_EQ(BoardPixel(board, party.GetScreenX(), party.GetScreenY() - 8), blue);
-      }
-      if (party.Boarded) {
-        ++aboardFrames;
-        EXPECT_EQ(At(board, 8, 8), kind == kBoat ? green : yellow);
-        if (aboardFrames == 3) Close(field);
-      }
-    };
-    Run(7, 8, 400);
-    EXPECT_GT(boardingFrames, 0);
-    EXPECT_GE(aboardFrames, 3);
   }
 }
 

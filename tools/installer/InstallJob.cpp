@@ -94,20 +94,6 @@ InstallResult UnpackPayload(std::span<const uint8_t> payload, const fs::path& fo
   return {InstallOutcome::Installed, {}, {}};
 }
 
-// Makes the missing levels of the folder from the outside in, adding each to made.
-void MakeMissingLevels(const fs::path& folder, std::vector<fs::path>& made) {
-  std::vector<fs::path> missing;
-  std::error_code ec;
-  for (fs::path level = folder.lexically_normal(); !level.empty() && !fs::exists(fs::symlink_status(level, ec));
-       level = level.parent_path()) {
-    missing.push_back(level);
-    if (level.parent_path() == level) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0755) == 0) made.push_back(*it);
-  }
-}
-
 // Unpacks the payload beside the install folder, then moves it in.
 InstallResult PutInPlace(const InstallJob& job, std::span<const uint8_t> payload, InstallListener& listener) {
   StagedFolder staged(job.InstallFolder);
@@ -133,7 +119,7 @@ InstallResult InstallThread(const InstallJob& job, const InstallJobServices& ser
   std::vector<fs::path> made = job.MadeFolders;
   InstallResult result = Failure({}, kNoPayload);
   if (!payload.empty()) {
-    MakeMissingLevels(job.InstallFolder, made);
+    MakeMissingFolders(job.InstallFolder, &made);
     result = PutInPlace(job, payload, listener);
   }
   if (result.Outcome != InstallOutcome::Installed) {
@@ -146,6 +132,23 @@ InstallResult InstallThread(const InstallJob& job, const InstallJobServices& ser
   RestoreSaves(services.Desktop, job.InstallFolder);
   InstallFont(services.Desktop, LoadResourceBlock(services.Program, kFontResource, "FILE"));
   return result;
+}
+
+void MakeMissingFolders(const fs::path& folder, std::vector<fs::path>* made) {
+  // The deepest level that exists, then each missing one from the outside in.
+  std::vector<fs::path> missing;
+  fs::path level = folder.lexically_normal();
+  if (!level.has_filename() && level.has_relative_path()) level = level.parent_path();
+  for (;;) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(level, ec)) || level.empty()) break;
+    missing.push_back(level);
+    if (level.parent_path() == level) break;
+    level = level.parent_path();
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0755) == 0 && made) made->push_back(*it);
+  }
 }
 
 std::string InstallFailureText(const InstallResult& result) {

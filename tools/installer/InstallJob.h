@@ -57,6 +57,9 @@ struct InstallResult {
 // back, the folders made for the installation go, and nothing is recorded, restored or installed.
 InstallResult InstallThread(const InstallJob& job, const InstallJobServices& services, InstallListener& listener);
 
+// Makes every missing level of folder, from the outside in, adding each one made to made.
+void MakeMissingFolders(const std::filesystem::path& folder, std::vector<std::filesystem::path>* made);
+
 // What the user is told of a failed job: "Echec de l'installation !", then the item and why.
 std::string InstallFailureText(const InstallResult& result);
 

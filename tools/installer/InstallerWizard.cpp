@@ -1,9 +1,8 @@
 #include "tools/installer/InstallerWizard.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
+#include "tools/installer/InstallJob.h"
 #include "tools/installer/Product.h"
 #include "tools/installer/Shortcuts.h"
 
@@ -30,20 +29,7 @@ std::string DefaultInstallFolder(const InstallerSettings& settings, const fs::pa
 bool CheckInstallFolder(const fs::path& folder, MessageBox& messages, std::vector<fs::path>* made) {
   if (IsFolder(folder)) return true;
   if (!messages.AskYesNo(std::string(kCreateFolderQuestion), kCaption, MessageIcon::Warning)) return false;
-  // The deepest level that exists, then each missing one from the outside in.
-  std::vector<fs::path> missing;
-  fs::path level = folder.lexically_normal();
-  if (!level.has_filename() && level.has_relative_path()) level = level.parent_path();
-  for (;;) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(level, ec)) || level.empty()) break;
-    missing.push_back(level);
-    if (level.parent_path() == level) break;
-    level = level.parent_path();
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0755) == 0 && made) made->push_back(*it);
-  }
+  MakeMissingFolders(folder, made);
   if (IsFolder(folder)) return true;
   messages.Show(std::string(kCreateFolderFailed), kCaption, MessageIcon::Error);
   return false;
