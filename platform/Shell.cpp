@@ -1,6 +1,5 @@
 #include "platform/Shell.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -23,7 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCopyCaption = "Error Copying File or Folder";
-constexpr const char* kDeleteCaption = "Error Deleting File or Folder";
 
 std::string SystemError(int error) { return std::strerror(error); }
 
@@ -31,48 +29,6 @@ std::optional<fs::path> AbsoluteVariable(const Environment& environment, std::st
   auto value = environment(name);
   if (!value || value->empty() || value->front() != '/') return std::nullopt;
   return fs::path(*value);
-}
-
-// Removes name in the folder parentFd and, for a folder, everything in it first; links are removed
-// as they are. Answers 0 or the errno of the first failure, with failed naming where it happened.
-int RemoveEntry(int parentFd, const std::string& name, const fs::path& shown, fs::path& failed) {
-  struct stat st;
-  if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return 0;
-    failed = shown;
-    return errno;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      failed = shown;
-      return errno;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-      const int error = errno;
-      ::close(fd);
-      failed = shown;
-      return error;
-    }
-    std::vector<std::string> children;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view child = entry->d_name;
-      if (child != "." && child != "..") children.emplace_back(child);
-    }
-    int error = 0;
-    for (const std::string& child : children) {
-      error = RemoveEntry(::dirfd(dir), child, shown / child, failed);
-      if (error != 0) break;
-    }
-    ::closedir(dir);
-    if (error != 0) return error;
-  }
-  if (::unlinkat(parentFd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-    failed = shown;
-    return errno;
-  }
-  return 0;
 }
 
 // Copies one file over target through a new file renamed into place.
@@ -245,29 +201,7 @@ bool SystemShell::CopyFiles(const std::vector<fs::path>& files, const fs::path& 
   return true;
 }
 
-bool SystemShell::DeleteTrees(const std::vector<fs::path>& paths) {
-  for (const fs::path& given : paths) {
-    fs::path path = given.lexically_normal();
-    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();  // a trailing separator
-    const std::string name = path.filename().string();
-    fs::path failed = path;
-    if (name.empty() || name == "." || name == "..") {
-      messages_.Show("Cannot delete " + given.string() + ": " + SystemError(EINVAL), kDeleteCaption, MessageIcon::Error);
-      return false;
-    }
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0 && errno == ENOENT) continue;
-    const int error = parentFd < 0 ? errno : RemoveEntry(parentFd, name, path, failed);
-    if (parentFd >= 0) ::close(parentFd);
-    if (error != 0) {
-      messages_.Show("Cannot delete " + failed.string() + ": " + SystemError(error), kDeleteCaption,
-                     MessageIcon::Error);
-      return false;
-    }
-  }
-  return true;
-}
+DeleteResult SystemShell::DeleteTrees(const std::vector<fs::path>& paths) { return RemoveTrees(paths); }
 
 std::optional<fs::path> SystemShell::FindProgram(std::string_view name) const {
   const std::string path = environment_("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
@@ -344,11 +278,12 @@ bool RecordingShell::CopyFiles(const std::vector<fs::path>& files, const fs::pat
   return Succeeds;
 }
 
-bool RecordingShell::DeleteTrees(const std::vector<fs::path>& paths) {
+DeleteResult RecordingShell::DeleteTrees(const std::vector<fs::path>& paths) {
   Request request{"delete", {}, {}};
   for (const fs::path& path : paths) request.Paths.push_back(path.string());
   Requests.push_back(std::move(request));
-  return Succeeds;
+  if (Succeeds) return {};
+  return {paths.empty() ? fs::path() : paths.front(), EACCES};
 }
 
 bool RecordingShell::OpenDocument(const std::string& target) {

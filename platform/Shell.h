@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Environment.h"
+#include "platform/FileTrees.h"
 #include "platform/MessageBox.h"
 
 namespace kestrel {
@@ -48,10 +49,9 @@ public:
   // name without asking, keeping each file's modification time; folders in the list are skipped.
   // The first failure is shown with the system's error text and ends the copy: false.
   virtual bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) = 0;
-  // Deletes every file, link or folder tree of the list without asking; a link is removed, never
-  // followed; missing paths are skipped. The first failure is shown with the system's error text and
-  // ends the deletion: false.
-  virtual bool DeleteTrees(const std::vector<std::filesystem::path>& paths) = 0;
+  // Deletes every file, link or folder tree of the list without asking, as RemoveTrees does, and
+  // shows nothing: the caller tells the user what could not be deleted and why.
+  virtual DeleteResult DeleteTrees(const std::vector<std::filesystem::path>& paths) = 0;
 
   // Opens a document or web address with the desktop's handler (xdg-open, found through PATH),
   // without waiting; see DocumentAddress. False when the handler cannot be started.
@@ -82,7 +82,7 @@ public:
   bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
-  bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
+  DeleteResult DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
   bool OpenDocument(const std::string& target) override;
   bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) override;
   bool InstallFont(const std::filesystem::path& file, std::span<const uint8_t> bytes) override;
@@ -96,7 +96,8 @@ private:
   MessageBox& messages_;
 };
 
-// Records every request and answers Succeeds; touches nothing.
+// Records every request and answers Succeeds (a deletion that fails names its first path); touches
+// nothing.
 class RecordingShell final : public Shell {
 public:
   struct Request {
@@ -110,7 +111,7 @@ public:
   bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
-  bool DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
+  DeleteResult DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
   bool OpenDocument(const std::string& target) override;
   bool CreateShortcut(const std::filesystem::path& file, const Shortcut& shortcut) override;
   bool InstallFont(const std::filesystem::path& file, std::span<const uint8_t> bytes) override;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -108,20 +109,49 @@ TEST(Shell, DeletesTreesWithoutFollowingLinks) {
   fs::create_directory_symlink(dir / "outside", dir / "menu-link");
   dir.Write("desktop/Skyforge.desktop", "[Desktop Entry]\n");
 
-  ASSERT_TRUE(shell.DeleteTrees({dir / "menu-link", dir / "desktop/Skyforge.desktop", dir / "missing",
-                                 dir / "missing-folder/x", dir.Path().string() + "/game/"}));
+  std::vector<fs::path> removed;
+  const DeleteResult deleted = RemoveTrees({dir / "menu-link", dir / "desktop/Skyforge.desktop", dir / "missing",
+                                            dir / "missing-folder/x", dir.Path().string() + "/game/"},
+                                           [&](const fs::path& item) { removed.push_back(item); });
+  ASSERT_TRUE(deleted.Done()) << deleted.Failed << ": " << deleted.Error;
   EXPECT_EQ(ReadText(dir / "outside/keep.txt"), "keep");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "menu-link")));
   EXPECT_FALSE(fs::exists(dir / "game"));
   EXPECT_FALSE(fs::exists(dir / "desktop/Skyforge.desktop"));
-  EXPECT_TRUE(messages.Shown.empty());
+  // Each item is reported once it is gone, a folder after everything in it.
+  ASSERT_EQ(removed.size(), 10u);
+  EXPECT_EQ(removed[0], dir / "menu-link");
+  EXPECT_EQ(removed[1], dir / "desktop/Skyforge.desktop");
+  EXPECT_EQ(removed.back(), dir / "game");
+  const auto at = [&](const fs::path& item) {
+    return std::find(removed.begin(), removed.end(), item) - removed.begin();
+  };
+  EXPECT_LT(at(dir / "game/Data/Deep/er/file"), at(dir / "game/Data/Deep/er"));
+  EXPECT_LT(at(dir / "game/Data/Deep"), at(dir / "game/Data"));
+  EXPECT_LT(at(dir / "game/Data/linked"), at(dir / "game/Data"));
 
-  EXPECT_FALSE(shell.DeleteTrees({dir / "outside/keep.txt/below"}));
-  ASSERT_EQ(messages.Shown.size(), 1u);
-  EXPECT_EQ(messages.Shown[0].Caption, "Error Deleting File or Folder");
-  EXPECT_NE(messages.Shown[0].Text.find("Not a directory"), std::string::npos);
-  EXPECT_FALSE(shell.DeleteTrees({"/"}));
+  // Failures are answered to the caller with the item and the system's error, and end the deletion;
+  // the shell shows nothing.
+  dir.Write("later/file", "kept");
+  struct Case {
+    std::vector<fs::path> paths;
+    fs::path failed;
+    int error;
+  };
+  const Case cases[] = {
+      {{dir / "outside/keep.txt/below", dir / "later"}, dir / "outside/keep.txt/below", ENOTDIR},
+      {{"/", dir / "later"}, "/", EINVAL},
+      {{"."}, ".", EINVAL},
+  };
+  for (const Case& c : cases) {
+    const DeleteResult result = shell.DeleteTrees(c.paths);
+    EXPECT_FALSE(result.Done());
+    EXPECT_EQ(result.Failed, c.failed);
+    EXPECT_EQ(result.Error, c.error) << c.failed;
+  }
   EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
+  EXPECT_TRUE(fs::exists(dir / "later/file"));
+  EXPECT_TRUE(messages.Shown.empty());
 }
 
 TEST(Shell, OpensDocumentsAndWebAddressesWithTheDesktopsHandler) {
@@ -161,7 +191,7 @@ TEST(Shell, TheRecordingShellRecordsAndAnswers) {
   EXPECT_EQ(shell.SpecialFolder(ShellFolder::Documents), fs::path("/docs"));
   EXPECT_TRUE(shell.StartProgram("/tmp/Uninstall.exe", {"-Run"}));
   shell.Succeeds = false;
-  EXPECT_FALSE(shell.DeleteTrees({"/a", "/b"}));
+  EXPECT_EQ(shell.DeleteTrees({"/a", "/b"}).Failed, fs::path("/a"));
   EXPECT_FALSE(shell.CopyFiles({"/c"}, "/d"));
   EXPECT_FALSE(shell.OpenDocument("skyforge.example"));
   ASSERT_EQ(shell.Requests.size(), 4u);

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "platform/Files.h"
 #include "tools/common/SaveFiles.h"
+#include "tools/uninstall/RemovalFailure.h"
 
 namespace kestrel {
 
@@ -23,9 +25,13 @@ constexpr const char* kConfirm = "Êtes vous sûr de vouloir désinstaller Skyfo
 constexpr const char* kKeepSaves = "Souhaitez-vous conserver vos sauvegardes ?";
 constexpr const char* kNoSaves = "Aucune sauvegarde trouvée !";
 constexpr const char* kDone = "Désinstallation terminée !";
+constexpr const char* kIncomplete = "La désinstallation n'est pas terminée.\n";
+constexpr const char* kTryAgain = "\nCorrigez ce problème, puis relancez la désinstallation.";
 constexpr const char* kCaption = "Skyforge";
 // The programs-menu folder, the desktop shortcut and the documents folder of the saves.
 constexpr const char* kGameName = "Skyforge";
+// The program the menu entry and the desktop link start, in the install folder.
+constexpr const char* kLauncher = "Launcher.exe";
 
 std::optional<std::string> ReadValue(const Registry& registry, std::string_view name) {
   try {
@@ -33,11 +39,6 @@ std::optional<std::string> ReadValue(const Registry& registry, std::string_view 
   } catch (const Exception&) {
     return std::nullopt;
   }
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
 }
 
 // Whether inner is outer or lies below it (both absolute and normal).
@@ -59,9 +60,25 @@ fs::path Resolved(const fs::path& path) {
 
 enum class InstallFolder { Usable, Missing, Refused };
 
+// The file name of the uninstaller the uninstall entry names in folder; nothing when it names none
+// there.
+std::optional<std::string> UninstallerName(const fs::path& folder, const std::optional<std::string>& uninstaller) {
+  if (!uninstaller) return std::nullopt;
+  const size_t split = uninstaller->find_last_of("/\\");
+  if (split == std::string::npos) return std::nullopt;
+  const fs::path uninstallerFolder = uninstaller->substr(0, split);
+  std::string name = uninstaller->substr(split + 1);
+  if (!uninstallerFolder.is_absolute() || Resolved(uninstallerFolder) != Resolved(folder) || name.empty()) {
+    return std::nullopt;
+  }
+  return name;
+}
+
 // The install folder may be deleted only when it plainly is the game's: an absolute folder, no link,
-// holding the uninstaller its uninstall entry names, and holding none of the user's own folders.
-InstallFolder CheckInstallFolder(const fs::path& folder, const std::optional<std::string>& uninstaller,
+// holding none of the user's own folders, named by the uninstall entry's uninstaller, and holding
+// that uninstaller, or nothing at all (what an uninstall stopped after deleting the uninstaller,
+// the last of the folder's items, leaves).
+InstallFolder CheckInstallFolder(const fs::path& folder, const std::optional<std::string>& uninstallerName,
                                  const Shell& shell) {
   if (!folder.is_absolute()) return InstallFolder::Refused;
   struct stat st;
@@ -76,16 +93,29 @@ InstallFolder CheckInstallFolder(const fs::path& folder, const std::optional<std
   for (const fs::path& path : kept) {
     if (Contains(resolved, Resolved(path))) return InstallFolder::Refused;
   }
-  if (!uninstaller) return InstallFolder::Refused;
-  const size_t split = uninstaller->find_last_of("/\\");
-  if (split == std::string::npos) return InstallFolder::Refused;
-  const fs::path uninstallerFolder = uninstaller->substr(0, split);
-  const std::string uninstallerName = uninstaller->substr(split + 1);
-  if (!uninstallerFolder.is_absolute() || Resolved(uninstallerFolder) != resolved || uninstallerName.empty()) {
-    return InstallFolder::Refused;
+  if (!uninstallerName) return InstallFolder::Refused;
+  if (::lstat((folder / *uninstallerName).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return InstallFolder::Usable;
+  std::error_code ec;
+  if (fs::is_empty(folder, ec) && !ec) return InstallFolder::Usable;
+  return InstallFolder::Refused;
+}
+
+// The items of the install folder, sorted, but the launcher and the uninstaller; nothing when the
+// folder cannot be read (deleting the folder then says why).
+std::vector<fs::path> FolderItems(const fs::path& folder, const std::string& uninstallerName) {
+  std::vector<fs::path> items;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name != kLauncher && name != uninstallerName) items.push_back(it->path());
   }
-  if (::lstat((folder / uninstallerName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return InstallFolder::Refused;
-  return InstallFolder::Usable;
+  if (ec) return {};
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+void ShowIncomplete(MessageBox& messages, const std::string& why) {
+  messages.Show(kIncomplete + why + kTryAgain, kCaption, MessageIcon::Error);
 }
 
 }  // namespace
@@ -120,39 +150,49 @@ void RunUninstall(const UninstallServices& services) {
   }
   if (!messages.AskYesNo(kConfirm, kCaption, MessageIcon::None)) return;
 
+  // The order keeps the game's record, and the ways to start the uninstall again (menu entries,
+  // desktop link, launcher, uninstaller), until everything else is gone: an uninstall stopped half
+  // way is finished by the next run.
   std::vector<fs::path> deletions;
-  if (const fs::path menu = shell.SpecialFolder(ShellFolder::Programs) / kGameName; Exists(menu)) {
-    deletions.push_back(menu);
-  }
-  if (const fs::path link = ShortcutFile(shell.SpecialFolder(ShellFolder::Desktop), kGameName); Exists(link)) {
-    deletions.push_back(link);
-  }
-
+  std::optional<fs::path> folder;
+  std::string uninstallerName;
   if (const auto location = ReadValue(registry, "InstallLocation")) {
-    const fs::path folder(*location);
-    switch (CheckInstallFolder(folder, ReadValue(registry, "UninstallString"), shell)) {
+    folder = fs::path(*location);
+    const std::optional<std::string> name = UninstallerName(*folder, ReadValue(registry, "UninstallString"));
+    switch (CheckInstallFolder(*folder, name, shell)) {
       case InstallFolder::Refused: messages.Show(kNotInstalled, kNotInstalledCaption, MessageIcon::Error); return;
-      case InstallFolder::Missing: break;
+      case InstallFolder::Missing: folder.reset(); break;
       case InstallFolder::Usable:
         if (messages.AskYesNo(kKeepSaves, kCaption, MessageIcon::None)) {
-          const std::vector<fs::path> saves = FindSaves(folder);
+          const std::vector<fs::path> saves = FindSaves(*folder);
           if (saves.empty()) {
             messages.Show(kNoSaves, kCaption, MessageIcon::Warning);
           } else if (!shell.CopyFiles(saves, shell.SpecialFolder(ShellFolder::Documents) / kGameName)) {
             return;  // the shell showed why; nothing is deleted
           }
         }
-        deletions.push_back(folder);
+        uninstallerName = *name;
+        deletions = FolderItems(*folder, uninstallerName);
         break;
     }
   }
-
-  if (!deletions.empty()) shell.DeleteTrees(deletions);
-  if (const fs::path common = shell.SpecialFolder(ShellFolder::CommonPrograms) / kGameName; Exists(common)) {
-    shell.DeleteTrees({common});
+  deletions.push_back(shell.SpecialFolder(ShellFolder::Programs) / kGameName);
+  deletions.push_back(ShortcutFile(shell.SpecialFolder(ShellFolder::Desktop), kGameName));
+  deletions.push_back(shell.SpecialFolder(ShellFolder::CommonPrograms) / kGameName);
+  if (folder) {
+    deletions.push_back(*folder / kLauncher);
+    deletions.push_back(*folder / uninstallerName);
+    deletions.push_back(*folder);
   }
-  DeleteRegistryPath(registry, kMachine, kUninstallKey);
-  DeleteRegistryPath(registry, kMachine, kMakersKey);
+
+  if (const DeleteResult deleted = shell.DeleteTrees(deletions); !deleted.Done()) {
+    ShowIncomplete(messages, RemovalFailureText(deleted));
+    return;
+  }
+  if (!DeleteRegistryPath(registry, kMachine, kUninstallKey) || !DeleteRegistryPath(registry, kMachine, kMakersKey)) {
+    ShowIncomplete(messages, RecordFailureText(registry.StorePath(kMachine)));
+    return;
+  }
   messages.Show(kDone, kCaption, MessageIcon::None);
 }
 

@@ -2,8 +2,10 @@
 // The uninstaller. The shipped program carries a second build of itself as resource 102; started
 // without "-Run" it writes that copy to the private temporary folder and starts it with "-Run",
 // because the copy deletes the folder the shipped program lies in. Only the copy uninstalls: after
-// a confirmation it removes the shortcuts, the install folder (first copying the saved games to the
-// documents folder on request) and the registry keys of the game.
+// a confirmation it removes the install folder (first copying the saved games to the documents
+// folder on request), the shortcuts and, once all of them are gone, the registry keys of the game.
+// An item it cannot delete is named with the reason, and the game stays recorded as installed, so
+// that running the uninstaller again finishes the job.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -369,7 +369,7 @@ public:
   bool CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) override {
     return real_.CopyFiles(files, folder);
   }
-  bool DeleteTrees(const std::vector<fs::path>& paths) override { return real_.DeleteTrees(paths); }
+  DeleteResult DeleteTrees(const std::vector<fs::path>& paths) override { return real_.DeleteTrees(paths); }
   bool OpenDocument(const std::string& target) override { return Started.OpenDocument(target); }
   bool CreateShortcut(const fs::path& file, const Shortcut& shortcut) override {
     return real_.CreateShortcut(file, shortcut);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 
 #include "platform/Files.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/TempDir.h"
 #include "tools/uninstall/Uninstall.h"
@@ -47,6 +51,7 @@ public:
     dir_.Write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
     dir_.Write("home/Jeux/Skyforge/Kestrel", "program");
     dir_.Write("home/Jeux/Skyforge/Uninstall.exe", "uninstaller");
+    dir_.Write("home/Jeux/Skyforge/Launcher.exe", "launcher");
     dir_.Write("home/Jeux/Skyforge/Data/Map0001.lmu", "map");
     dir_.Write("home/Jeux/Skyforge/Save01.lsd", "first save");
     dir_.Write("home/Jeux/Skyforge/SAVE02.LSD", "second save");
@@ -66,7 +71,10 @@ public:
 
   fs::path Home() const { return dir_ / "home"; }
   fs::path Folder() const { return Home() / "Jeux/Skyforge"; }
+  fs::path MenuEntry() const { return Home() / ".local/share/applications/Skyforge/Skyforge.desktop"; }
+  fs::path DesktopLink() const { return Home() / "Bureau/Skyforge.desktop"; }
   const TempDir& Dir() const { return dir_; }
+  const Environment& TheEnvironment() const { return environment_; }
   Registry& TheRegistry() { return registry_; }
   ScriptedMessageBox& Messages() { return messages_; }
 
@@ -142,6 +150,14 @@ TEST(Uninstall, RemovesTheGameAsTheUserAnswers) {
        {kConfirm, kDone},
        true,
        {}},
+      {"install folder emptied by an earlier run",
+       [](InstalledGame& game) {
+         for (const auto& entry : fs::directory_iterator(game.Folder())) fs::remove_all(entry.path());
+       },
+       {true, false},
+       {kConfirm, kKeepSaves, kDone},
+       true,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +186,242 @@ TEST(Uninstall, RemovesTheGameAsTheUserAnswers) {
       const auto kept = std::distance(fs::directory_iterator(game.Home() / "Documents/Skyforge"), fs::directory_iterator());
       EXPECT_EQ(static_cast<size_t>(kept), c.keptSaves.size());
     }
+  }
+}
+
+// The real shell, except that a deletion writes each item it removed on report, one a line, and
+// goes on only once a byte comes back on ack.
+class ReportingShell final : public Shell {
+public:
+  ReportingShell(const Environment& environment, int report, int ack)
+      : real_(environment, messages_), report_(report), ack_(ack) {}
+
+  fs::path SpecialFolder(ShellFolder which) const override { return real_.SpecialFolder(which); }
+  bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                    const fs::path& folder = {}) override {
+    return real_.StartProgram(program, arguments, folder);
+  }
+  bool CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) override {
+    return real_.CopyFiles(files, folder);
+  }
+  DeleteResult DeleteTrees(const std::vector<fs::path>& paths) override {
+    return RemoveTrees(paths, [this](const fs::path& item) {
+      const std::string line = item.string() + "\n";
+      char answer;
+      if (::write(report_, line.data(), line.size()) < 0 || ::read(ack_, &answer, 1) != 1) ::_exit(3);
+    });
+  }
+  bool OpenDocument(const std::string& target) override { return real_.OpenDocument(target); }
+  bool CreateShortcut(const fs::path& file, const Shortcut& shortcut) override {
+    return real_.CreateShortcut(file, shortcut);
+  }
+  bool InstallFont(const fs::path& file, std::span<const uint8_t> bytes) override {
+    return real_.InstallFont(file, bytes);
+  }
+  std::optional<fs::path> BrowseForFolder(const std::string& title) override { return real_.BrowseForFolder(title); }
+
+private:
+  RecordingMessageBox messages_;
+  SystemShell real_;
+  int report_, ack_;
+};
+
+struct KilledRun {
+  std::vector<std::string> removed;  // the items deleted, in order
+  bool killed = false;
+};
+
+// Uninstalls the game in a child process that answers Yes to every question, and kills it with
+// SIGKILL as soon as it has deleted killAt items.
+KilledRun UninstallKilledAfter(const InstalledGame& game, size_t killAt) {
+  KilledRun run;
+  int report[2], ack[2];
+  if (::pipe(report) != 0 || ::pipe(ack) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return run;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    ::close(ack[1]);
+    try {
+      Registry registry(game.Dir() / "registry");
+      ReportingShell shell(game.TheEnvironment(), report[1], ack[0]);
+      RecordingMessageBox messages;
+      RunUninstall({registry, shell, messages});
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  ::close(ack[0]);
+  FILE* lines = ::fdopen(report[0], "r");
+  char* line = nullptr;
+  size_t size = 0;
+  for (ssize_t n; (n = ::getline(&line, &size, lines)) > 0;) {
+    run.removed.emplace_back(line, static_cast<size_t>(n - 1));
+    if (run.removed.size() == killAt) {
+      ::kill(pid, SIGKILL);
+      run.killed = true;
+      break;
+    }
+    if (::write(ack[1], "k", 1) != 1) break;
+  }
+  std::free(line);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::fclose(lines);
+  ::close(ack[1]);
+  if (run.killed) {
+    EXPECT_TRUE(WIFSIGNALED(status));
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  return run;
+}
+
+// Whether the game folder holds anything but the launcher and the uninstaller.
+bool OtherGameFilesLeft(const InstalledGame& game) {
+  std::error_code ec;
+  for (fs::directory_iterator it(game.Folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name != "Launcher.exe" && name != "Uninstall.exe") return true;
+  }
+  return false;
+}
+
+TEST(Uninstall, KilledPartWayItFinishesOnASecondRun) {
+  // Killed after the first deleted item, then after the second, and so on until a run ends.
+  for (size_t killAt = 1;; ++killAt) {
+    SCOPED_TRACE("killed after " + std::to_string(killAt) + " items");
+    ASSERT_LT(killAt, 40u);
+    InstalledGame game;
+    const KilledRun run = UninstallKilledAfter(game, killAt);
+    if (!run.killed) {
+      EXPECT_GT(run.removed.size(), 10u);
+      EXPECT_TRUE(game.GameFilesGone());
+      EXPECT_TRUE(game.KeysGone());
+      break;
+    }
+    SCOPED_TRACE("last deleted: " + run.removed.back());
+    // The record outlives the files; while the game has other files, its menu entry, desktop link,
+    // launcher and uninstaller stay to start the uninstall again.
+    EXPECT_TRUE(game.KeysPresent());
+    if (OtherGameFilesLeft(game)) {
+      EXPECT_TRUE(fs::exists(game.MenuEntry()));
+      EXPECT_TRUE(fs::exists(game.DesktopLink()));
+      EXPECT_TRUE(fs::exists(game.Folder() / "Launcher.exe"));
+      EXPECT_TRUE(fs::exists(game.Folder() / "Uninstall.exe"));
+    }
+    game.Run(fs::exists(game.Folder()) ? std::deque<bool>{true, false} : std::deque<bool>{true});
+    ASSERT_FALSE(game.Messages().Shown.empty());
+    EXPECT_EQ(game.Messages().Shown.back(), kDone);
+    EXPECT_TRUE(game.GameFilesGone());
+    EXPECT_TRUE(game.KeysGone());
+  }
+}
+
+ScriptedMessageBox::Box Incomplete(const std::string& what) {
+  return {"La désinstallation n'est pas terminée.\n" + what +
+              "\nCorrigez ce problème, puis relancez la désinstallation.",
+          "Skyforge", MessageIcon::Error};
+}
+
+std::string Quoted(const fs::path& path) { return "« " + path.string() + " »"; }
+
+TEST(Uninstall, WhatCannotBeDeletedIsNamedAndTheRecordKeptUntilASecondRunFinishes) {
+  struct Case {
+    const char* what;
+    std::function<fs::path(InstalledGame&)> locked;  // given mode for the first run
+    fs::perms mode;
+    std::function<std::string(InstalledGame&)> told;                    // after "not complete"
+    std::function<std::vector<fs::path>(InstalledGame&)> kept;          // still there after it
+  };
+  const Case cases[] = {
+      {"a read-only subfolder",
+       [](InstalledGame& game) {
+         game.Dir().Write("home/Jeux/Skyforge/Data/Sons/Cri.wav", "sound");
+         return game.Folder() / "Data/Sons";
+       },
+       fs::perms(0555),
+       [](InstalledGame& game) {
+         return "Impossible de supprimer " + Quoted(game.Folder() / "Data/Sons/Cri.wav") + " : le dossier " +
+                Quoted(game.Folder() / "Data/Sons") + " est en lecture seule.";
+       },
+       [](InstalledGame& game) {
+         return std::vector<fs::path>{game.Folder() / "Data/Sons/Cri.wav", game.Folder() / "Uninstall.exe",
+                                      game.Folder() / "Launcher.exe", game.MenuEntry(), game.DesktopLink()};
+       }},
+      {"an unreadable subfolder",
+       [](InstalledGame& game) {
+         game.Dir().Write("home/Jeux/Skyforge/Data/Sons/Cri.wav", "sound");
+         return game.Folder() / "Data/Sons";
+       },
+       fs::perms(0311),
+       [](InstalledGame& game) {
+         return "Impossible de supprimer " + Quoted(game.Folder() / "Data/Sons") + " : permission refusée.";
+       },
+       [](InstalledGame& game) {
+         return std::vector<fs::path>{game.Folder() / "Data/Sons", game.Folder() / "Uninstall.exe",
+                                      game.Folder() / "Launcher.exe", game.MenuEntry(), game.DesktopLink()};
+       }},
+      {"a read-only desktop",
+       [](InstalledGame& game) { return game.Home() / "Bureau"; },
+       fs::perms(0555),
+       [](InstalledGame& game) {
+         return "Impossible de supprimer " + Quoted(game.DesktopLink()) + " : le dossier " +
+                Quoted(game.Home() / "Bureau") + " est en lecture seule.";
+       },
+       [](InstalledGame& game) {
+         return std::vector<fs::path>{game.DesktopLink(), game.Folder() / "Uninstall.exe",
+                                      game.Folder() / "Launcher.exe"};
+       }},
+      {"a read-only registry",
+       [](InstalledGame& game) { return game.Dir() / "registry"; },
+       fs::perms(0555),
+       [](InstalledGame& game) {
+         return "Impossible d'effacer l'inscription du jeu dans le registre " +
+                Quoted(game.Dir() / "registry/machine.reg") + " : le dossier " + Quoted(game.Dir() / "registry") +
+                " est en lecture seule.";
+       },
+       [](InstalledGame&) { return std::vector<fs::path>{}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstalledGame game;
+    const fs::path locked = c.locked(game);
+    const ScriptedMessageBox::Box told = Incomplete(c.told(game));
+    const std::vector<fs::path> kept = c.kept(game);
+    // Permissions do not stop root: the runs are an ordinary user's.
+    const std::string report = test::RunAsOrdinaryUser(game.Dir().Path(), [&]() -> std::string {
+      std::string wrong;
+      fs::permissions(locked, c.mode);
+      game.Run({true, false});
+      if (game.Messages().Shown != std::vector<ScriptedMessageBox::Box>{kConfirm, kKeepSaves, told}) {
+        wrong += "first run shown:";
+        for (const auto& box : game.Messages().Shown) wrong += " [" + box.Text + "]";
+        wrong += "\n";
+      }
+      if (!game.KeysPresent()) wrong += "the record is gone after the first run\n";
+      for (const fs::path& path : kept) {
+        if (!fs::exists(fs::symlink_status(path))) wrong += "gone after the first run: " + path.string() + "\n";
+      }
+      if (!fs::exists(game.Home() / "Bureau/Other.desktop")) wrong += "the user's own link is gone\n";
+
+      fs::permissions(locked, fs::perms(0755));
+      game.Messages().Shown.clear();
+      game.Run(fs::exists(game.Folder()) ? std::deque<bool>{true, false} : std::deque<bool>{true});
+      if (game.Messages().Shown.empty() || game.Messages().Shown.back() != kDone) {
+        wrong += "second run shown:";
+        for (const auto& box : game.Messages().Shown) wrong += " [" + box.Text + "]";
+        wrong += "\n";
+      }
+      return wrong;
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(game.GameFilesGone());
+    EXPECT_TRUE(game.KeysGone());
   }
 }
 
@@ -207,6 +459,18 @@ TEST(Uninstall, RefusesADangerousInstallFolder) {
        [](InstalledGame& game) { return (game.Folder() / "Data/Uninstall.exe").string(); }},
       {"no uninstall string", [](InstalledGame& game) { return game.Folder().string(); },
        [](InstalledGame&) { return std::string(); }},
+      {"an empty folder the uninstall string does not name",
+       [](InstalledGame& game) {
+         fs::create_directories(game.Home() / "Jeux/Vide");
+         return (game.Home() / "Jeux/Vide").string();
+       },
+       [](InstalledGame& game) { return (game.Folder() / "Uninstall.exe").string(); }},
+      {"an empty folder without uninstall string",
+       [](InstalledGame& game) {
+         fs::create_directories(game.Home() / "Jeux/Vide");
+         return (game.Home() / "Jeux/Vide").string();
+       },
+       [](InstalledGame&) { return std::string(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,6 +491,7 @@ TEST(Uninstall, RefusesADangerousInstallFolder) {
     EXPECT_TRUE(game.GameFilesPresent());
     EXPECT_TRUE(game.KeysPresent());
     EXPECT_TRUE(fs::exists(game.Home() / ".config/user-dirs.dirs"));
+    EXPECT_EQ(fs::exists(game.Home() / "Jeux/Vide"), location.ends_with("Vide"));
   }
 }
 
