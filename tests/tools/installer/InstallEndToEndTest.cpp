@@ -63,7 +63,7 @@ Outcome Install(test::TemporaryHome& home, const Resources& resources, std::dequ
   test::ScriptedMessageBox messages;
   SystemShell systemShell(home.TheEnvironment(), messages);
   Shell& shell = desktop ? *desktop : systemShell;
-  InstallerServices services{loop, windows, text, messages, shell, home.TheRegistry(), resources};
+  InstallerServices services{loop, windows, text, messages, shell, home.TheRegistry(), resources, home.JobsFolder()};
   messages.Answers = std::move(answers);
   Outcome outcome;
   {
@@ -362,8 +362,8 @@ public:
   explicit ShellStartingNothing(const Environment& environment) : real_(environment, messages_) {}
 
   fs::path SpecialFolder(ShellFolder which) const override { return real_.SpecialFolder(which); }
-  bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
-                    const fs::path& folder = {}) override {
+  ProgramStart StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                            const fs::path& folder = {}) override {
     return Started.StartProgram(program, arguments, folder);
   }
   bool CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) override {
@@ -454,7 +454,7 @@ TEST(DemoInstaller, InstallsTheDemoThatTheLauncherStartsAndUninstallTakesAway) {
   RecordingMessageBox launcherMessages;
   RecordingShell launcherShell;
   LauncherServices services{loop, windows, text, launcherMessages, launcherShell, home.TheRegistry(), clock,
-                            [] { return std::make_unique<NoNetwork>(); }, home.Dir() / "temp"};
+                            [] { return std::make_unique<NoNetwork>(); }, home.Dir() / "temp", home.JobsFolder()};
   const LauncherSkin launcherSkin =
       LoadSkinBitmaps(std::span<const uint8_t>(LoadResourceBlock(launcherResources, kLauncherSkinResource, "FILE")));
   const SkinItem& play = *SkinItemById(launcherSkin, SkinPlay);

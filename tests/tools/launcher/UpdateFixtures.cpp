@@ -86,7 +86,7 @@ std::string VersionReply(const std::string& version, const std::string& host, co
 LauncherHarness::LauncherHarness()
     : install(home / "install"), temp(home / "temp"), registry(home / "registry"),
       services{loop,     windows, text,  messages, shell, registry, clock,
-               [] { return std::make_unique<CurlDownload>(); }, temp} {
+               [] { return std::make_unique<CurlDownload>(); }, temp, home / "jobs"} {
   fs::create_directories(install);
   fs::create_directories(temp);
   registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", 354);
