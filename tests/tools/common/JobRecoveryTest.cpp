@@ -1,18 +1,15 @@
 // Jobs that move a staged tree into a game folder and write registry values, killed at every step
 // they take, then put back by the recovery that the next tool runs at its start.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 
+#include "tests/support/MountedFolder.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/common/ZipFixtures.h"
 #include "tools/common/JobRecovery.h"
@@ -293,41 +290,6 @@ TEST(JobRecovery, ALiveJobIsLeftAloneWhileADeadOneIsPutBack) {
   EXPECT_EQ(home.Recover(), 0);
 }
 
-// Runs body in a child process with mounts of its own, a small tmpfs mounted on folder; answers what
-// body answers, or why nothing could be mounted (starting with "skip: ").
-std::string WithFolderMounted(const fs::path& folder, const std::function<std::string()>& body) {
-  int channel[2];
-  if (::pipe(channel) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(channel[0]);
-    std::string report;
-    if (::unshare(CLONE_NEWNS) != 0) {
-      report = std::string("skip: no mount namespace of our own (") + std::strerror(errno) + ")";
-    } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-               ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8m,mode=0755") != 0) {
-      report = std::string("skip: no tmpfs can be mounted (") + std::strerror(errno) + ")";
-    } else {
-      try {
-        report = body();
-      } catch (const std::exception& error) {
-        report = std::string("raised: ") + error.what();
-      }
-    }
-    const bool written = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + report;
-  return report;
-}
-
 std::string Differences(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
   if (got == expected) return {};
   std::string text = "got:\n";
@@ -341,7 +303,7 @@ std::string Differences(const std::vector<std::string>& got, const std::vector<s
 // file it replaces waits beside itself, and a job killed at any step is still put back.
 TEST(JobRecovery, AFolderThatIsAMountOfItsOwnTakesCopiesAndIsPutBack) {
   Home home;
-  const std::string report = WithFolderMounted(home.Game() / "Music", [&]() -> std::string {
+  const std::string report = test::WithFolderMounted(home.Game() / "Music", [&]() -> std::string {
     const auto reset = [&] {
       for (const auto& entry : fs::directory_iterator(home.Game())) {
         if (entry.path().filename() != "Music") fs::remove_all(entry.path());
