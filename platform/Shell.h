@@ -51,7 +51,7 @@ public:
   // a relative program is found from there), without waiting. Says why when it cannot be started
   // (missing, not executable, not a program, the folder missing...).
   virtual ProgramStart StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                            const std::filesystem::path& folder = {}) = 0;
+                                    const std::filesystem::path& folder = {}) = 0;
   // Copies every file of the list into folder (created when missing), replacing files of the same
   // name without asking, keeping each file's modification time; folders in the list are skipped.
   // The first failure is shown with the system's error text and ends the copy: false.

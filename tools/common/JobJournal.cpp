@@ -66,7 +66,8 @@ std::optional<std::vector<std::string>> Fields(std::string_view line) {
   size_t start = 0;
   for (;;) {
     const size_t tab = line.find('\t', start);
-    const auto field = Unescape(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    const size_t length = tab == std::string_view::npos ? std::string_view::npos : tab - start;
+    const auto field = Unescape(line.substr(start, length));
     if (!field) return std::nullopt;
     fields.push_back(*field);
     if (tab == std::string_view::npos) return fields;

@@ -110,7 +110,8 @@ StagedFolder::StagedFolder(const fs::path& target, const fs::path& jobsFolder) :
   // Moves need one file system: beside a target that is a mount of its own, or in a parent that
   // cannot be written, the staging folder goes inside the target.
   struct stat st;
-  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (staging.empty() || !SameDevice(staging, target_))) {
+  if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      (staging.empty() || !SameDevice(staging, target_))) {
     if (!staging.empty()) ::rmdir(staging.c_str());
     staging = MakeStaging(target_, name);
   }

@@ -73,8 +73,9 @@ private:
 };
 
 // The installer's start: first the recovery of jobs killed earlier, then settings (resource 105)
-// and skin (resource 104), then the wizard and the event loop until it quits. A configuration or skin that does not load shows "Erreur de chargment !"
-// (caption "Erreur"). Answers the exit code: 0 once installed, 1 otherwise.
+// and skin (resource 104), then the wizard and the event loop until it quits. A configuration or
+// skin that does not load shows "Erreur de chargment !" (caption "Erreur"). Answers the exit code:
+// 0 once installed, 1 otherwise.
 int RunInstaller(InstallerServices& services, const std::filesystem::path& home);
 
 }  // namespace kestrel

@@ -91,7 +91,8 @@ TEST(StagedFolder, ACommitNotFinishedIsUndoneWithItsRegistryValues) {
       ASSERT_TRUE(staged.Commit(failed));
       EXPECT_EQ(staged.WriteString(registry, Machine, "SOFTWARE\\Uninstall\\Skyforge", "InstallLocation", "/jeux"),
                 end != End::ValueRefused);
-      EXPECT_EQ(staged.WriteDword(registry, Machine, "SOFTWARE\\Northwind", "GameVersion", 355), end != End::ValueRefused);
+      EXPECT_EQ(staged.WriteDword(registry, Machine, "SOFTWARE\\Northwind", "GameVersion", 355),
+                end != End::ValueRefused);
       const auto moved = test::ReadFileBytes(target / "Kestrel.ini");
       EXPECT_EQ(std::string(moved.begin(), moved.end()), "new");
       if (end == End::Undo) staged.Undo();

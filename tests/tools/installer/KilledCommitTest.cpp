@@ -35,8 +35,9 @@ void InstallEarlierVersion(test::TemporaryHome& home, const test::StagedTree& tr
 }
 
 std::unique_ptr<test::SteppedChild> StartJob(test::TemporaryHome& home, const fs::path& payload) {
+  const fs::path folder = home.Home() / "Jeux/Skyforge";
   return std::make_unique<test::SteppedChild>(
-      std::vector<std::string>{INSTALLER_JOB_CHILD, payload.string(), (home.Home() / "Jeux/Skyforge").string(), "moves"},
+      std::vector<std::string>{INSTALLER_JOB_CHILD, payload.string(), folder.string(), "moves"},
       std::vector<std::string>{"HOME=" + home.Home().string(), "XDG_CONFIG_HOME=" + (home.Home() / ".config").string(),
                                "XDG_DATA_HOME=" + (home.Home() / ".local/share").string(),
                                "XDG_CACHE_HOME=" + (home.Home() / ".cache").string()});

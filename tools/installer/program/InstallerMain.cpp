@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     SystemShell shell(environment, messages);
     Registry registry(Registry::DefaultFolder(environment));
     const ElfResources resources = ProgramResources();
-    InstallerServices services{loop, windows, text, messages, shell, registry, resources, DefaultJobsFolder(environment)};
+    InstallerServices services{loop,     windows,  text, messages, shell, registry, resources,
+                               DefaultJobsFolder(environment)};
     return RunInstaller(services, HomeFolder(environment));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Installer: %s\n", e.what());
