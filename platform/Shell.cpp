@@ -166,21 +166,22 @@ fs::path SystemShell::SpecialFolder(ShellFolder which) const {
   throw Exception("Unknown special folder");
 }
 
-bool SystemShell::StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
-                               const fs::path& folder) {
+ProgramStart SystemShell::StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                                       const fs::path& folder) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
-  if (::posix_spawn_file_actions_init(&actions) != 0) return false;
-  bool ready = true;
-  if (!folder.empty()) ready = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0;
+  if (const int error = ::posix_spawn_file_actions_init(&actions); error != 0) return {error};
+  int error = 0;
+  if (!folder.empty()) error = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t pid = 0;
-  const bool started = ready && ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  // The program's own failure to run (missing, not executable, no folder) comes back from here.
+  if (error == 0) error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
-  return started;
+  return {error};
 }
 
 bool SystemShell::CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) {
@@ -263,12 +264,12 @@ std::optional<fs::path> SystemShell::BrowseForFolder(const std::string& title) {
   return fs::path(output);
 }
 
-bool RecordingShell::StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
-                                  const fs::path& folder) {
+ProgramStart RecordingShell::StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                                          const fs::path& folder) {
   Request request{"start", {program.string()}, folder.string()};
   request.Paths.insert(request.Paths.end(), arguments.begin(), arguments.end());
   Requests.push_back(std::move(request));
-  return Succeeds;
+  return {Succeeds ? 0 : StartError};
 }
 
 bool RecordingShell::CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) {

@@ -2,6 +2,7 @@
 // What the tools ask of the desktop shell: its special folders, starting programs, opening documents,
 // copying and deleting files, shortcuts (freedesktop ".desktop" files, see ShortcutFile), fonts and
 // the folder chooser.
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,12 @@ enum class ShellFolder {
   Fonts,           // the user's fonts: $XDG_DATA_HOME/fonts
 };
 
+// What StartProgram answers: started, or the system's error number of why not.
+struct ProgramStart {
+  int Error = 0;
+  explicit operator bool() const { return Error == 0; }
+};
+
 // A desktop entry: a program started in its working folder, or a link to a web address.
 struct Shortcut {
   std::string Name;
@@ -42,9 +49,10 @@ public:
   // Raises Exception when the user has no home folder.
   virtual std::filesystem::path SpecialFolder(ShellFolder which) const = 0;
   // Starts program with the arguments (after its own name) in folder (the current one when empty;
-  // a relative program is found from there), without waiting. False when it cannot be started.
-  virtual bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                            const std::filesystem::path& folder = {}) = 0;
+  // a relative program is found from there), without waiting. Says why when it cannot be started
+  // (missing, not executable, not a program, the folder missing...).
+  virtual ProgramStart StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                    const std::filesystem::path& folder = {}) = 0;
   // Copies every file of the list into folder (created when missing), replacing files of the same
   // name without asking, keeping each file's modification time; folders in the list are skipped.
   // The first failure is shown with the system's error text and ends the copy: false.
@@ -79,8 +87,8 @@ public:
   SystemShell(Environment environment, MessageBox& messages);
 
   std::filesystem::path SpecialFolder(ShellFolder which) const override;
-  bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder = {}) override;
+  ProgramStart StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   DeleteResult DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
   bool OpenDocument(const std::string& target) override;
@@ -108,8 +116,8 @@ public:
   };
 
   std::filesystem::path SpecialFolder(ShellFolder which) const override { return Folders.at(which); }
-  bool StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder = {}) override;
+  ProgramStart StartProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& folder = {}) override;
   bool CopyFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) override;
   DeleteResult DeleteTrees(const std::vector<std::filesystem::path>& paths) override;
   bool OpenDocument(const std::string& target) override;
@@ -120,6 +128,7 @@ public:
   std::map<ShellFolder, std::filesystem::path> Folders;
   std::vector<Request> Requests;
   bool Succeeds = true;
+  int StartError = ENOENT;  // why StartProgram fails when it does not succeed
   std::optional<std::filesystem::path> ChosenFolder;  // what BrowseForFolder answers
 };
 

@@ -59,8 +59,15 @@ TEST(Shell, StartsAProgramWithItsArgumentsInItsFolder) {
   ASSERT_TRUE(shell.StartProgram("/bin/sh", {"-c", "{ pwd; printf '[%s]' \"$@\"; } > ../report", "sh", "-Run", "two words"},
                                  dir / "work"));
   EXPECT_EQ(ReadText(fifo), (dir / "work").string() + "\n[-Run][two words]");
-  EXPECT_FALSE(shell.StartProgram(dir / "missing", {}));
-  EXPECT_FALSE(shell.StartProgram("/bin/sh", {}, dir / "missing"));
+  // What stops a program from starting comes back: the caller can tell the user.
+  dir.Write("work/plain.txt", "#!/bin/sh\n");
+  ::chmod((dir / "work/plain.txt").c_str(), 0644);
+  dir.Write("work/garbage", "not a program");
+  ::chmod((dir / "work/garbage").c_str(), 0755);
+  EXPECT_EQ(shell.StartProgram(dir / "missing", {}).Error, ENOENT);
+  EXPECT_EQ(shell.StartProgram("/bin/sh", {}, dir / "missing").Error, ENOENT);
+  EXPECT_EQ(shell.StartProgram("plain.txt", {}, dir / "work").Error, EACCES);  // found from the folder
+  EXPECT_EQ(shell.StartProgram(dir / "work/garbage", {}).Error, ENOEXEC);
 }
 
 TEST(Shell, CopiesFilesIntoAFolder) {

@@ -64,7 +64,7 @@ int main() {
   RecordingShell shell;
   Registry registry(dir / "registry");
   LauncherServices services{loop, windows, text, messages, shell, registry, clock,
-                            [] { return std::make_unique<CurlDownload>(); }, dir};
+                            [] { return std::make_unique<CurlDownload>(); }, dir, dir / "jobs"};
   TMemoryStream archive;
   archive.LoadFromFile(KESTREL_LAUNCHER_SKIN);
   LauncherStart start;  // not installed: no version check

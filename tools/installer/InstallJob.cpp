@@ -45,6 +45,7 @@ constexpr std::string_view kNameRefused = "nom refusé";
 constexpr std::string_view kLinkRefused = "lien refusé";
 constexpr std::string_view kDamagedItem = "élément endommagé";
 constexpr std::string_view kCannotWrite = "écriture impossible";
+constexpr std::string_view kRegistryRefused = "inscription au registre impossible";
 
 InstallResult Failure(std::string item, std::string_view reason) {
   return {InstallOutcome::Failed, std::move(item), std::string(reason)};
@@ -94,15 +95,22 @@ InstallResult UnpackPayload(std::span<const uint8_t> payload, const fs::path& fo
   return {InstallOutcome::Installed, {}, {}};
 }
 
-// Unpacks the payload beside the install folder, then moves it in.
-InstallResult PutInPlace(const InstallJob& job, std::span<const uint8_t> payload, InstallListener& listener) {
-  StagedFolder staged(job.InstallFolder);
-  if (!staged.Ready()) return Failure(job.InstallFolder.string(), kCannotWrite);
+// Unpacks the payload beside the install folder, moves it in and records the installation: all of
+// it, or (when the staged folder goes without finishing) none of it.
+InstallResult PutInPlace(const InstallJob& job, const InstallJobServices& services, std::span<const uint8_t> payload,
+                         const std::vector<fs::path>& made, InstallListener& listener) {
+  StagedFolder staged(job.InstallFolder, services.JobsFolder);
+  if (!staged.Ready() || !staged.AdoptMadeFolders(made)) return Failure(job.InstallFolder.string(), kCannotWrite);
+  staged.SetMoveObserver([&listener](int index) { listener.FileMoved(index); });
   InstallResult result = UnpackPayload(payload, staged.Items(), listener);
   if (result.Outcome != InstallOutcome::Installed) return result;
   if (listener.CancelRequested()) return {InstallOutcome::Cancelled, {}, {}};
   std::string failed;
   if (!staged.Commit(failed)) return Failure(failed.empty() ? job.InstallFolder.string() : failed, kCannotWrite);
+  if (!WriteInstallRegistry(staged, services.Store, job.InstallFolder, job.Settings)) {
+    return Failure(services.Store.StorePath(kMachine).string(), kRegistryRefused);
+  }
+  if (!staged.Finish()) return Failure(job.InstallFolder.string(), kCannotWrite);
   return result;
 }
 
@@ -120,7 +128,7 @@ InstallResult InstallThread(const InstallJob& job, const InstallJobServices& ser
   InstallResult result = Failure({}, kNoPayload);
   if (!payload.empty()) {
     MakeMissingFolders(job.InstallFolder, &made);
-    result = PutInPlace(job, payload, listener);
+    result = PutInPlace(job, services, payload, made, listener);
   }
   if (result.Outcome != InstallOutcome::Installed) {
     // The folders made for the installation, innermost first; one that is not empty stays.
@@ -128,7 +136,6 @@ InstallResult InstallThread(const InstallJob& job, const InstallJobServices& ser
     return result;
   }
   listener.ProgressChanged(20);
-  WriteInstallRegistry(services.Store, job.InstallFolder, job.Settings);
   RestoreSaves(services.Desktop, job.InstallFolder);
   InstallFont(services.Desktop, LoadResourceBlock(services.Program, kFontResource, "FILE"));
   return result;
@@ -158,19 +165,15 @@ std::string InstallFailureText(const InstallResult& result) {
   return text + result.Reason;
 }
 
-void WriteInstallRegistry(Registry& registry, const fs::path& installFolder, const InstallerSettings& settings) {
+bool WriteInstallRegistry(StagedFolder& staged, Registry& registry, const fs::path& installFolder,
+                          const InstallerSettings& settings) {
   const std::string folder = installFolder.string();
-  try {
-    registry.WriteString(kMachine, kUninstallKey, "DisplayIcon", folder + "/" + settings.GameFileName);
-    registry.WriteString(kMachine, kUninstallKey, "DisplayName", settings.UninstallTitle);
-    registry.WriteString(kMachine, kUninstallKey, "InstallLocation", folder);
-    registry.WriteString(kMachine, kUninstallKey, "UninstallString", folder + "/" + settings.UninstallFileName);
-  } catch (const Exception&) {
-  }
-  try {
-    registry.WriteDword(kMachine, kMakersKey, "GameVersion", settings.AppVersion);
-  } catch (const Exception&) {
-  }
+  return staged.WriteString(registry, kMachine, kUninstallKey, "DisplayIcon", folder + "/" + settings.GameFileName) &&
+         staged.WriteString(registry, kMachine, kUninstallKey, "DisplayName", settings.UninstallTitle) &&
+         staged.WriteString(registry, kMachine, kUninstallKey, "InstallLocation", folder) &&
+         staged.WriteString(registry, kMachine, kUninstallKey, "UninstallString",
+                            folder + "/" + settings.UninstallFileName) &&
+         staged.WriteDword(registry, kMachine, kMakersKey, "GameVersion", settings.AppVersion);
 }
 
 void RestoreSaves(Shell& shell, const fs::path& installFolder) {

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/Shell.h"
+#include "tools/common/StagedFolder.h"
 #include "tools/installer/InstallerConfig.h"
 
 namespace kestrel {
@@ -29,14 +30,17 @@ struct InstallJobServices {
   const Resources& Program;  // the installer's own resources
   Registry& Store;
   Shell& Desktop;
+  const std::filesystem::path& JobsFolder;  // the user's register of jobs in progress
 };
 
 // What the job tells while it runs, on its own thread.
 class InstallListener {
 public:
   virtual ~InstallListener() = default;
-  // Item index of count is in place.
+  // Item index of count is unpacked.
   virtual void ItemInstalled(int /*index*/, int /*count*/) {}
+  // The file index (0, 1, ...) was moved into the install folder.
+  virtual void FileMoved(int /*index*/) {}
   // The progress bar's step (0 to 20) changed.
   virtual void ProgressChanged(int step) = 0;
   // Asked before each item and before the game is moved in: true stops the job.
@@ -52,9 +56,11 @@ struct InstallResult {
 };
 
 // The job. The payload is unpacked beside the install folder and moved in only once every item is
-// there. Anything short of that (a missing or damaged payload, an item refused or not written, a
-// move that fails, a cancel) leaves the machine as it was: every file moved in or replaced is put
-// back, the folders made for the installation go, and nothing is recorded, restored or installed.
+// there, then the installation is recorded. Anything short of that (a missing or damaged payload, an
+// item refused or not written, a move that fails, a cancel, a registry value that cannot be
+// written) leaves the machine as it was: every file moved in or replaced and every value written is
+// put back, the folders made for the installation go, and nothing is restored or installed. A job
+// killed half-way is put back by the next start of the installer or the launcher.
 InstallResult InstallThread(const InstallJob& job, const InstallJobServices& services, InstallListener& listener);
 
 // Makes every missing level of folder, from the outside in, adding each one made to made.
@@ -71,8 +77,9 @@ struct InstallProgress {
 InstallProgress UpdateInstallProgress(int index, int count);
 
 // The uninstall entry (display icon and name, install location, uninstaller) and "GameVersion" in
-// the machine's hive. Failures are silent.
-void WriteInstallRegistry(Registry& registry, const std::filesystem::path& installFolder,
+// the machine's hive, written through staged so that they are put back with the files. False at the
+// first value that cannot be written.
+bool WriteInstallRegistry(StagedFolder& staged, Registry& registry, const std::filesystem::path& installFolder,
                           const InstallerSettings& settings);
 // Copies the saved games of the documents folder's "Skyforge" folder into the install folder, but
 // none over a save already there. Nothing happens without saves.

@@ -1,6 +1,7 @@
 #include "tools/installer/Installer.h"
 
 #include "tools/common/ConfigRecords.h"
+#include "tools/common/JobRecovery.h"
 #include "tools/installer/Product.h"
 
 namespace kestrel {
@@ -96,7 +97,8 @@ void Installer::StartInstall(const fs::path& folder, const std::vector<fs::path>
     JobListener listener(*this);
     InstallResult result;
     try {
-      result = InstallThread(job, {services_.Program, services_.Store, services_.Desktop}, listener);
+      result = InstallThread(job, {services_.Program, services_.Store, services_.Desktop, services_.JobsFolder},
+                             listener);
     } catch (...) {
       result = {InstallOutcome::Failed, {}, "erreur inattendue"};  // nothing leaves the thread
     }
@@ -124,6 +126,7 @@ void Installer::Quit(int exitCode) {
 }
 
 int RunInstaller(InstallerServices& services, const fs::path& home) {
+  RecoverInterruptedJobs(services.JobsFolder, services.Store);
   const auto settings = LoadInstallerConfig(LoadResourceBlock(services.Program, kConfigResource, "FILE"));
   auto skin = settings ? LoadInstallerSkin(LoadResourceBlock(services.Program, kSkinResource, "FILE")) : std::nullopt;
   if (!settings || !skin) {

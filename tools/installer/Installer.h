@@ -29,6 +29,7 @@ struct InstallerServices {
   Shell& Desktop;
   Registry& Store;
   const Resources& Program;  // the installer's own resources: settings, skin, payload, font
+  std::filesystem::path JobsFolder;  // the user's register of jobs in progress
 };
 
 class Installer final : public WizardHost {
@@ -71,9 +72,10 @@ private:
   std::thread job_;
 };
 
-// The installer's start: settings (resource 105) and skin (resource 104), then the wizard and the
-// event loop until it quits. A configuration or skin that does not load shows "Erreur de chargment !"
-// (caption "Erreur"). Answers the exit code: 0 once installed, 1 otherwise.
+// The installer's start: first the recovery of jobs killed earlier, then settings (resource 105)
+// and skin (resource 104), then the wizard and the event loop until it quits. A configuration or
+// skin that does not load shows "Erreur de chargment !" (caption "Erreur"). Answers the exit code:
+// 0 once installed, 1 otherwise.
 int RunInstaller(InstallerServices& services, const std::filesystem::path& home);
 
 }  // namespace kestrel

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "tools/common/ConfigRecords.h"
+#include "tools/common/FrenchErrors.h"
+#include "tools/common/JobRecovery.h"
 #include "tools/common/ZipArchive.h"
 #include "tools/launcher/VersionCheck.h"
 
@@ -21,6 +23,7 @@ constexpr const char* kRestart = "Afin que la mise à jour prenne effet,\r\nle p
 constexpr const char* kAskCancel = "Êtes vous sur de vouloir annuler l'opération en cours ?";
 constexpr const char* kAskCancelCaption = "Mis à jour";
 constexpr const char* kUpdateCaption = "Mise à jour de Skyforge";
+constexpr const char* kCannotStart = "Impossible de lancer ";
 
 }  // namespace
 
@@ -115,20 +118,22 @@ void Launcher::Offered(const std::optional<UpdateOffer>& offer) {
   ShowMain();
 }
 
-void Launcher::StartProgram(const std::string& file) {
-  // Failures are not reported.
-  services_.Desktop.StartProgram(file, {}, installFolder_.value_or(fs::path()));
+bool Launcher::StartProgram(const std::string& file) {
+  const fs::path folder = installFolder_.value_or(fs::path());
+  const ProgramStart started = services_.Desktop.StartProgram(file, {}, folder);
+  if (started) return true;
+  const std::string text = kCannotStart + (folder / file).string() + " :\r\n" + FrenchErrorText(started.Error);
+  services_.Messages.Show(text, std::string(kGameTitle), MessageIcon::Error);
+  return false;
 }
 
 void Launcher::Perform(MainAction action) {
   switch (action) {
     case MainAction::OpenGame:
-      StartProgram(settings_.GameFileName);
-      Quit();
+      if (StartProgram(settings_.GameFileName)) Quit();
       break;
     case MainAction::OpenUninstall:
-      StartProgram(settings_.UninstallFileName);
-      Quit();
+      if (StartProgram(settings_.UninstallFileName)) Quit();
       break;
     case MainAction::OpenManual: StartProgram(settings_.ManualFileName); break;
     case MainAction::OpenWebSite: services_.Desktop.OpenDocument(settings_.WebSite); break;
@@ -147,8 +152,9 @@ void Launcher::StartUpdate() {
   ShowUpdate();
 
   updateDownload_ = services_.NewDownload();
-  updateServices_ = std::make_unique<UpdateServices>(UpdateServices{
-      *updateDownload_, services_.Store, services_.Time, progress_, [this] { PostToWindow([this] { ShowUpdate(); }); }});
+  updateServices_ = std::make_unique<UpdateServices>(
+      UpdateServices{*updateDownload_, services_.Store, services_.Time, progress_,
+                     [this] { PostToWindow([this] { ShowUpdate(); }); }, services_.JobsFolder});
   UpdateJob job{settings_.WebSite, offer_, services_.TempFolder, installFolder_.value_or(fs::path()),
                 settings_.LauncherVersion, publicKey_};
   updateThread_ = std::thread([this, job = std::move(job)] {
@@ -241,10 +247,11 @@ bool FinishLauncherUpdate(const std::optional<fs::path>& installFolder, Shell& s
     std::error_code ignored;
     fs::rename(staged, launcher, ignored);
   }
-  return shell.StartProgram(launcher, {}, *installFolder);
+  return static_cast<bool>(shell.StartProgram(launcher, {}, *installFolder));
 }
 
 int RunLauncher(const std::vector<std::string>& arguments, LauncherServices& services, const Resources& resources) {
+  RecoverInterruptedJobs(services.JobsFolder, services.Store);
   const std::vector<uint8_t> skinArchive = LoadResourceBlock(resources, kLauncherSkinResource, "FILE");
   const std::vector<uint8_t> config = LoadResourceBlock(resources, kLauncherConfigResource, "FILE");
   LauncherStart start;

@@ -39,6 +39,7 @@ struct LauncherServices {
   Clock& Time;
   std::function<std::unique_ptr<Download>()> NewDownload;
   std::filesystem::path TempFolder;  // private to this user
+  std::filesystem::path JobsFolder;  // the user's register of jobs in progress
 };
 
 // What the start found out.
@@ -78,7 +79,8 @@ private:
   void ShowMain();
   void ShowUpdate();
   void Perform(MainAction action);
-  void StartProgram(const std::string& file);
+  // Starts a program of the install folder; when it cannot, says so with the reason: false.
+  bool StartProgram(const std::string& file);
   void StartUpdate();
   void Offered(const std::optional<UpdateOffer>& offer);
   void UpdateFinished(const UpdateResult& result);
@@ -121,8 +123,9 @@ private:
 // False without an install folder or when nothing could be started.
 bool FinishLauncherUpdate(const std::optional<std::filesystem::path>& installFolder, Shell& shell);
 
-// The launcher's start: its resources (117 settings, 118 skin, 120 update key), the install folder
-// and game version from the registry, then either "-UpdateLauncher" or the main window and the
+// The launcher's start: first the recovery of jobs killed earlier (an update, an installation),
+// then its resources (117 settings, 118 skin, 120 update key), the install folder and game version
+// from the registry, then either "-UpdateLauncher" or the main window and the
 // event loop until the launcher quits. Answers the exit code.
 int RunLauncher(const std::vector<std::string>& arguments, LauncherServices& services, const Resources& resources);
 

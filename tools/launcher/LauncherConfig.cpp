@@ -36,13 +36,14 @@ std::optional<uint16_t> ReadGameVersion(const Registry& registry) {
   return std::nullopt;
 }
 
-void WriteGameVersion(Registry& registry, uint16_t version) {
+bool WriteGameVersion(StagedFolder& staged, Registry& registry, uint16_t version) {
   try {
     // The key is opened, not created: without it nothing is written.
-    if (!registry.KeyExists(RegistryHive::LocalMachine, kMakersKey)) return;
-    registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", version);
+    if (!registry.KeyExists(RegistryHive::LocalMachine, kMakersKey)) return true;
   } catch (const Exception&) {
+    return false;
   }
+  return staged.WriteDword(registry, RegistryHive::LocalMachine, kMakersKey, "GameVersion", version);
 }
 
 }  // namespace kestrel

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "tools/common/ConfigRecords.h"
 #include "tools/common/GameRegistry.h"
+#include "tools/common/StagedFolder.h"
 
 namespace kestrel {
 
@@ -40,8 +41,9 @@ void ApplyLauncherConfig(const std::vector<ConfigEntry>& entries, LauncherSettin
 std::optional<std::filesystem::path> ReadInstallFolder(const Registry& registry);
 // The low 16 bits of "GameVersion"; nothing when it is missing or the store is damaged.
 std::optional<uint16_t> ReadGameVersion(const Registry& registry);
-// Records "GameVersion" as a 32-bit number in the makers' key when that key exists; failures are
-// silent.
-void WriteGameVersion(Registry& registry, uint16_t version);
+// Records "GameVersion" as a 32-bit number in the makers' key when that key exists, through staged
+// so that it is put back with the update's files. False when the store cannot be read or the value
+// cannot be written.
+bool WriteGameVersion(StagedFolder& staged, Registry& registry, uint16_t version);
 
 }  // namespace kestrel

@@ -125,16 +125,17 @@ Extracted ExtractUpdateProgram(ZipArchive* archive, const fs::path& tempFolder, 
   return {};
 }
 
-// Unpacks the payload beside the install folder, then moves it in: any item that fails leaves the
-// folder as it was. "Launcher.exe" only when it is newer, then into the temporary folder and, as
+// Unpacks the payload beside the install folder, moves it in and records the version: any item that
+// fails leaves the folder as it was. "Launcher.exe" only when it is newer, then into the temporary folder and, as
 // "Launcher.tmp", into the install folder with the rest.
 UpdateResult InstallPayload(const UpdateJob& job, UpdateServices& services, const std::vector<uint8_t>& payload,
                             uint16_t newLauncherVersion) {
   UpdateResult result{UpdateOutcome::Failed, newLauncherVersion, false};
   ZipArchivePtr archive(ZipArchiveOpenMemory(payload.data(), payload.size()));
   if (!archive) return result;
-  StagedFolder staged(job.InstallFolder);
+  StagedFolder staged(job.InstallFolder, services.JobsFolder);
   if (!staged.Ready()) return result;
+  if (services.FileMoved) staged.SetMoveObserver(services.FileMoved);
   const std::string stagedBase = staged.Items().string();
   ZipArchiveSetBaseDir(archive.get(), stagedBase);
   ZipItem count;
@@ -174,6 +175,9 @@ UpdateResult InstallPayload(const UpdateJob& job, UpdateServices& services, cons
   }
   std::string failedItem;
   if (!staged.Commit(failedItem)) return failed();
+  // The files and the version go together: without the version the update would not be offered
+  // again, with the old files.
+  if (!WriteGameVersion(staged, services.Store, job.Offer.Version) || !staged.Finish()) return failed();
   result.Outcome = UpdateOutcome::Done;
   result.LauncherStaged = launcherStaged;
   return result;
@@ -240,7 +244,6 @@ UpdateResult UpdateThread(const UpdateJob& job, UpdateServices& services) {
     }
   }
   RemoveQuietly(archive);
-  if (result.Outcome == UpdateOutcome::Done) WriteGameVersion(services.Store, job.Offer.Version);
   return result;
 }
 

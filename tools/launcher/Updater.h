@@ -3,7 +3,7 @@
 // signature, take the update program out of it, read that program's settings and payload from its
 // resources (never loading or running it), unpack the payload beside the install folder, move it
 // in once every item is there, and record the new version: a failing update leaves the install
-// folder as it was. A newer launcher in the payload is staged as "Launcher.tmp" in the install
+// folder and the version as they were. A newer launcher in the payload is staged as "Launcher.tmp" in the install
 // folder and as "Launcher.exe" in the temporary folder.
 //
 // The worker shares only the UpdateProgress atomics with the windows and asks for repaints through
@@ -57,6 +57,8 @@ struct UpdateServices {
   Clock& Time;
   UpdateProgress& Progress;
   std::function<void()> Repaint;  // asks the update window to repaint; callable from the worker
+  std::filesystem::path JobsFolder;  // the user's register of jobs in progress
+  std::function<void(int)> FileMoved{};  // after each file moved into the install folder (0, 1, ...)
 };
 
 enum class UpdateOutcome { Done, Failed, Cancelled };
@@ -67,12 +69,14 @@ struct UpdateResult {
   bool LauncherStaged = false;
 };
 
-// The whole update. Done records "GameVersion"; a cancel during the download or the preparation
-// changes nothing; the installation cannot be cancelled. The archive and the update program are
-// deleted whatever the outcome.
+// The whole update. A cancel during the download or the preparation changes nothing; the
+// installation cannot be cancelled. The archive and the update program are deleted whatever the
+// outcome.
 UpdateResult UpdateThread(const UpdateJob& job, UpdateServices& services);
 
-// From a downloaded archive on: preparation (phase 1) and installation (phase 2).
+// From a downloaded archive on: preparation (phase 1) and installation (phase 2), which moves the
+// payload in and records "GameVersion" (when the makers' key exists), or, when either fails, puts
+// every file back. An update killed half-way is put back by the next start of the launcher.
 UpdateResult ApplyUpdate(const UpdateJob& job, UpdateServices& services, const std::filesystem::path& archive);
 
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 #include "tests/tools/common/ZipFixtures.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -114,6 +115,46 @@ std::vector<std::string> ListTreeWithModes(const fs::path& folder) {
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 07777));
     const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     lines.push_back((S_ISDIR(st.st_mode) ? name + "/" : name) + " " + std::to_string(size) + " " + mode);
+  }
+  return lines;
+}
+
+namespace {
+
+std::string Sha256Hex(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    EVP_DigestUpdate(context, buffer, static_cast<size_t>(in.gcount()));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_DigestFinal_ex(context, digest, &length);
+  EVP_MD_CTX_free(context);
+  std::string hex;
+  char pair[3];
+  for (unsigned i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::vector<std::string> ListTreeWithHashes(const fs::path& folder) {
+  const std::vector<std::string> names = ListTree(folder);
+  std::vector<std::string> lines = ListTreeWithModes(folder);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const fs::path path = folder / names[i];
+    if (names[i].ends_with("@")) {
+      lines[i] += " -> " + fs::read_symlink(folder / names[i].substr(0, names[i].size() - 1)).string();
+    } else if (!names[i].ends_with("/")) {
+      lines[i] += " " + Sha256Hex(path);
+    }
   }
   return lines;
 }

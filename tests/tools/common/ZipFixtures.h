@@ -34,5 +34,7 @@ std::filesystem::path MakePythonZip(const std::filesystem::path& archive, const 
 std::vector<std::string> ListTree(const std::filesystem::path& folder);
 // The same with each entry's size and permission bits: "name size mode", mode in octal.
 std::vector<std::string> ListTreeWithModes(const std::filesystem::path& folder);
+// The same with each file's SHA-256 after its mode (a link's target in its place).
+std::vector<std::string> ListTreeWithHashes(const std::filesystem::path& folder);
 
 }  // namespace kestrel::test

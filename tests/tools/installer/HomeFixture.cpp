@@ -23,6 +23,7 @@ TemporaryHome::TemporaryHome()
   dir_.Write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
   fs::create_directories(Desktop());
   fs::create_directories(Documents());
+  fs::create_directories(JobsFolder());
   // fc-cache, run by the installation, keeps its cache here rather than in the real home.
   if (const char* old = std::getenv("XDG_CACHE_HOME")) {
     hadCacheHome_ = true;

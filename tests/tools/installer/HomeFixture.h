@@ -26,6 +26,9 @@ public:
   std::filesystem::path Menu() const { return Home() / ".local/share/applications/Skyforge"; }
   std::filesystem::path Fonts() const { return Home() / ".local/share/fonts"; }
   std::filesystem::path RegistryFolder() const { return Home() / ".config/kestrel/registry"; }
+  // The register of jobs in progress, as the tools find it from HOME; made with the home, as the
+  // first run of any tool makes it.
+  std::filesystem::path JobsFolder() const { return Home() / ".local/state/kestrel/jobs"; }
   const Environment& TheEnvironment() const { return environment_; }
   Registry& TheRegistry() { return registry_; }
 

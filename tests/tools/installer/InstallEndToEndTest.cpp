@@ -63,7 +63,7 @@ Outcome Install(test::TemporaryHome& home, const Resources& resources, std::dequ
   test::ScriptedMessageBox messages;
   SystemShell systemShell(home.TheEnvironment(), messages);
   Shell& shell = desktop ? *desktop : systemShell;
-  InstallerServices services{loop, windows, text, messages, shell, home.TheRegistry(), resources};
+  InstallerServices services{loop, windows, text, messages, shell, home.TheRegistry(), resources, home.JobsFolder()};
   messages.Answers = std::move(answers);
   Outcome outcome;
   {
@@ -228,6 +228,14 @@ TEST(Install, AnItemThatCannotBeWrittenStopsTheJob) {
        },
        [](test::TemporaryHome& home) { ::chmod((home.Home() / "Jeux/Skyforge/CharSet").c_str(), 0755); },
        "CharSet/Hero.png : écriture impossible"},
+      // Files in place, but no record of them: everything goes back.
+      {"a read-only registry store",
+       [](test::TemporaryHome& home, MemoryResources&) {
+         home.TheRegistry().WriteString(Machine, "SOFTWARE\\Other", "Name", "kept");
+         ::chmod(home.TheRegistry().StorePath(Machine).c_str(), 0444);  // refused even to root
+       },
+       [](test::TemporaryHome& home) { ::chmod(home.TheRegistry().StorePath(Machine).c_str(), 0644); },
+       "{store} : inscription au registre impossible"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,7 +248,9 @@ TEST(Install, AnItemThatCannotBeWrittenStopsTheJob) {
     const std::vector<std::string> before = test::ListTreeWithModes(home.Dir().Path());
     const Outcome outcome = Install(home, resources, {});
     EXPECT_FALSE(outcome.finalPage);
-    const Box failure{"Echec de l'installation !\r\n" + c.failure, "Skyforge", MessageIcon::Error};
+    std::string reason = c.failure;
+    if (reason.starts_with("{store}")) reason.replace(0, 7, home.TheRegistry().StorePath(Machine).string());
+    const Box failure{"Echec de l'installation !\r\n" + reason, "Skyforge", MessageIcon::Error};
     EXPECT_EQ(outcome.shown, (std::vector<Box>{failure, kNotFinished}));
     EXPECT_EQ(test::ListTreeWithModes(home.Dir().Path()), before);
     EXPECT_EQ(outcome.exitCode, 1);
@@ -362,8 +372,8 @@ public:
   explicit ShellStartingNothing(const Environment& environment) : real_(environment, messages_) {}
 
   fs::path SpecialFolder(ShellFolder which) const override { return real_.SpecialFolder(which); }
-  bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
-                    const fs::path& folder = {}) override {
+  ProgramStart StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                            const fs::path& folder = {}) override {
     return Started.StartProgram(program, arguments, folder);
   }
   bool CopyFiles(const std::vector<fs::path>& files, const fs::path& folder) override {
@@ -454,7 +464,7 @@ TEST(DemoInstaller, InstallsTheDemoThatTheLauncherStartsAndUninstallTakesAway) {
   RecordingMessageBox launcherMessages;
   RecordingShell launcherShell;
   LauncherServices services{loop, windows, text, launcherMessages, launcherShell, home.TheRegistry(), clock,
-                            [] { return std::make_unique<NoNetwork>(); }, home.Dir() / "temp"};
+                            [] { return std::make_unique<NoNetwork>(); }, home.Dir() / "temp", home.JobsFolder()};
   const LauncherSkin launcherSkin =
       LoadSkinBitmaps(std::span<const uint8_t>(LoadResourceBlock(launcherResources, kLauncherSkinResource, "FILE")));
   const SkinItem& play = *SkinItemById(launcherSkin, SkinPlay);

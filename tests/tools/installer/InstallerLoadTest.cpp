@@ -205,7 +205,7 @@ TEST(RunInstaller, OpensTheWizardOrEndsWithTheLoadError) {
     test::ScriptedMessageBox messages;
     RecordingShell shell;
     Registry registry(dir / "registry");
-    InstallerServices services{loop, windows, text, messages, shell, registry, resources};
+    InstallerServices services{loop, windows, text, messages, shell, registry, resources, dir / "jobs"};
     // Once open, the window is closed and the question answered Yes.
     messages.Answers = {true};
     loop.OnProcess = [&] {

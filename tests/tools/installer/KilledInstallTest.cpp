@@ -92,7 +92,7 @@ int InstallWithTheWizard(test::TemporaryHome& home, const Resources& resources) 
   RecordingTextRenderer text;
   RecordingMessageBox messages;
   SystemShell shell(home.TheEnvironment(), messages);
-  InstallerServices services{loop, windows, text, messages, shell, home.TheRegistry(), resources};
+  InstallerServices services{loop, windows, text, messages, shell, home.TheRegistry(), resources, home.JobsFolder()};
   InstallerSettings settings = test::TestSettings();
   Installer installer(services, settings, test::LoadTestSkin(), (home.Home() / "Jeux/Skyforge").string());
   installer.Open();
@@ -131,7 +131,7 @@ TEST(KilledInstall, LeavesNothingRecordedAndNoPartialFileAndANewInstallationComp
   size_t files = 0;
   for (const auto& [name, file] : test::Snapshot(folder.parent_path())) {
     SCOPED_TRACE(name);
-    if (name.ends_with("/")) continue;
+    if (name.ends_with("/") || name.ends_with("/journal")) continue;
     const size_t items = name.find("/items/");
     ASSERT_NE(items, std::string::npos);
     const std::string itemName = name.substr(items + 7);

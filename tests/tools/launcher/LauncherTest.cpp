@@ -210,15 +210,16 @@ TEST(LauncherConfig, KnownKeysOfTheirTypeSetTheSettings) {
 TEST(LauncherConfig, TheRegistryGivesTheInstallAndTheVersion) {
   TempDir dir;
   Registry registry(dir.Path());
+  StagedFolder staged(dir / "Skyforge", dir / "jobs");
   EXPECT_FALSE(ReadInstallFolder(registry));
   EXPECT_FALSE(ReadGameVersion(registry));
-  WriteGameVersion(registry, 355);  // the makers' key is opened, not created
+  EXPECT_TRUE(WriteGameVersion(staged, registry, 355));  // the makers' key is opened, not created
   EXPECT_FALSE(registry.KeyExists(RegistryHive::LocalMachine, kMakersKey));
   registry.WriteString(RegistryHive::LocalMachine, kUninstallKey, "InstallLocation", "/opt/Skyforge");
   registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", 0x10000 + 354);
   EXPECT_EQ(ReadInstallFolder(registry), fs::path("/opt/Skyforge"));
   EXPECT_EQ(ReadGameVersion(registry), 354);  // the low 16 bits
-  WriteGameVersion(registry, 355);
+  EXPECT_TRUE(WriteGameVersion(staged, registry, 355));
   EXPECT_EQ(registry.ReadDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion"), 355u);
   // A damaged store reads as nothing.
   WriteFileBytes(registry.StorePath(RegistryHive::LocalMachine), "damaged\n");

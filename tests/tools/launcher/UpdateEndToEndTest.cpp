@@ -213,6 +213,12 @@ TEST_F(UpdateEndToEnd, ABrokenUpdateFailsAndChangesNothing) {
       {"no program", noProgram, [](UpdateEndToEnd& t, const std::string& host) { t.Publish(host, t.key); }},
       {"no settings", noConfig, [](UpdateEndToEnd& t, const std::string& host) { t.Publish(host, t.key); }},
       {"no payload", noPayload, [](UpdateEndToEnd& t, const std::string& host) { t.Publish(host, t.key); }},
+      // The files would be in place with the old version recorded: no update offered, ever.
+      {"a read-only registry store", Update{},
+       [](UpdateEndToEnd& t, const std::string& host) {
+         t.Publish(host, t.key);
+         ::chmod(t.harness.registry.StorePath(RegistryHive::LocalMachine).c_str(), 0444);  // refused even to root
+       }},
   };
   FolderHttpServer server(site.Path());
   for (const Case& c : cases) {
@@ -229,6 +235,8 @@ TEST_F(UpdateEndToEnd, ABrokenUpdateFailsAndChangesNothing) {
     EXPECT_EQ(ReadTree(harness.temp).count("SkyforgeUpdate.zip"), 0u);
     EXPECT_EQ(ReadTree(harness.temp).count("SkyforgeSetup.EXE"), 0u);
     EXPECT_TRUE(harness.launcher->Main().UpdateAvailable);  // still offered
+    EXPECT_TRUE(fs::is_empty(harness.jobs));
+    ::chmod(harness.registry.StorePath(RegistryHive::LocalMachine).c_str(), 0644);
     harness.launcher.reset();
     harness.windows.Windows.clear();
   }

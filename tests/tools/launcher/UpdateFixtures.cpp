@@ -84,11 +84,12 @@ std::string VersionReply(const std::string& version, const std::string& host, co
 }
 
 LauncherHarness::LauncherHarness()
-    : install(home / "install"), temp(home / "temp"), registry(home / "registry"),
+    : install(home / "install"), temp(home / "temp"), jobs(home / "state/kestrel/jobs"), registry(home / "registry"),
       services{loop,     windows, text,  messages, shell, registry, clock,
-               [] { return std::make_unique<CurlDownload>(); }, temp} {
+               [] { return std::make_unique<CurlDownload>(); }, temp, jobs} {
   fs::create_directories(install);
   fs::create_directories(temp);
+  fs::create_directories(jobs);
   registry.WriteDword(RegistryHive::LocalMachine, kMakersKey, "GameVersion", 354);
 }
 

@@ -49,7 +49,8 @@ std::map<std::string, std::string> ReadTree(const std::filesystem::path& folder)
 std::string VersionReply(const std::string& version, const std::string& host, const std::string& path,
                          const std::array<uint8_t, 64>& signature);
 
-// A launcher over fakes, in a temporary home: install/, temp/, registry/.
+// A launcher over fakes, in a temporary home: install/, temp/, registry/, and the register of jobs
+// in progress where the tools find it with XDG_STATE_HOME=<home>/state.
 struct LauncherHarness {
   LauncherHarness();
   ~LauncherHarness();
@@ -65,7 +66,7 @@ struct LauncherHarness {
   std::optional<uint32_t> GameVersion() const;
 
   TempDir home;
-  std::filesystem::path install, temp;
+  std::filesystem::path install, temp, jobs;
   VirtualClock clock;
   FakeEventLoop loop{clock};
   FakeSkinWindowSystem windows;

@@ -59,6 +59,7 @@ struct ApplyUpdateTest : testing::Test {
   ApplyUpdateTest() {
     WriteFileBytes(install / "Kestrel.ini", "old");
     fs::create_directories(temp);
+    fs::create_directories(dir / "jobs");
     WriteFileBytes(work / "payload" / "Kestrel.ini", "new");
     WriteFileBytes(work / "payload" / "Data" / "Map0002.lmu", "map");
     payload = MakeInfoZip(work / "payload.zip", work / "payload", "-r -X");
@@ -91,7 +92,7 @@ struct ApplyUpdateTest : testing::Test {
   }
 
   UpdateResult Apply(const UpdateJob& job) {
-    UpdateServices services{download, registry, *time, progress, [&] { onRepaint(); }};
+    UpdateServices services{download, registry, *time, progress, [&] { onRepaint(); }, dir / "jobs"};
     return ApplyUpdate(job, services, work / "SkyforgeUpdate.zip");
   }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "tools/common/JobRegister.h"
 #include "tools/installer/Installer.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
     SystemShell shell(environment, messages);
     Registry registry(Registry::DefaultFolder(environment));
     const ElfResources resources = ProgramResources();
-    InstallerServices services{loop, windows, text, messages, shell, registry, resources};
+    InstallerServices services{loop,     windows,  text, messages, shell, registry, resources,
+                               DefaultJobsFolder(environment)};
     return RunInstaller(services, HomeFolder(environment));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Installer: %s\n", e.what());

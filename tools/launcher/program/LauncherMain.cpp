@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "tools/common/JobRegister.h"
 #include "tools/launcher/Launcher.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
     Registry registry(Registry::DefaultFolder(environment));
     const Files files(CodePage(1252), environment);
     LauncherServices services{loop,     windows, text,  messages, shell, registry, clock,
-                              [] { return std::make_unique<CurlDownload>(); }, files.PrivateTempFolder()};
+                              [] { return std::make_unique<CurlDownload>(); }, files.PrivateTempFolder(),
+                              DefaultJobsFolder(environment)};
     return RunLauncher(std::vector<std::string>(argv + 1, argv + argc), services, ProgramResources());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Launcher: %s\n", e.what());
