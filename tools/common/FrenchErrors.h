@@ -4,7 +4,7 @@
 
 namespace kestrel {
 
-// A short French text for errno value error (the system's own text for the rarer ones).
+// A short French text for errno value error (its number for the rarer ones).
 std::string FrenchErrorText(int error);
 
 }  // namespace kestrel

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "tools/common/FrenchErrors.h"
+
 namespace kestrel {
 
 namespace {
@@ -20,28 +22,12 @@ std::string FolderRefusal(const std::filesystem::path& item) {
   return "";
 }
 
+// Deleting an item changes its folder: most often that folder is the one refusing.
 std::string Why(const DeleteResult& failure) {
-  switch (failure.Error) {
-    // Deleting an item changes its folder: most often that folder is the one refusing.
-    case EACCES: {
-      const std::string refusal = FolderRefusal(failure.Failed);
-      return refusal.empty() ? "permission refusée" : refusal;
-    }
-    case EPERM: return "opération non permise";
-    case EROFS: return "le disque est en lecture seule";
-    case EBUSY: return "l'élément est en cours d'utilisation";
-    case ENOTEMPTY:
-    case EEXIST: return "le dossier n'est pas vide";
-    case ENOTDIR: return "un élément du chemin n'est pas un dossier";
-    case EIO: return "erreur de lecture ou d'écriture sur le disque";
-    case ENAMETOOLONG: return "le nom est trop long";
-    case ELOOP: return "trop de liens symboliques";
-    case EMFILE:
-    case ENFILE: return "trop de fichiers ouverts";
-    case ENOMEM: return "mémoire insuffisante";
-    case EINVAL: return "chemin non valable";
-    default: return "erreur système n° " + std::to_string(failure.Error);
+  if (failure.Error == EACCES) {
+    if (std::string refusal = FolderRefusal(failure.Failed); !refusal.empty()) return refusal;
   }
+  return FrenchErrorText(failure.Error);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "tools/common/JobRecovery.h"
 #include "tools/common/SaveFiles.h"
 #include "tools/uninstall/RemovalFailure.h"
 
@@ -138,6 +139,7 @@ void RunUninstall(const UninstallServices& services) {
   Registry& registry = services.registry;
   Shell& shell = services.shell;
   MessageBox& messages = services.messages;
+  RecoverInterruptedJobs(services.jobsFolder, registry);
 
   bool installed = false;
   try {

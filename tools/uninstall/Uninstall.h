@@ -23,6 +23,9 @@ struct UninstallServices {
   Registry& registry;
   Shell& shell;
   MessageBox& messages;
+  // The user's register of jobs in progress: installs and updates killed half way are put back
+  // first, so that nothing of theirs outlives the game.
+  std::filesystem::path jobsFolder;
 };
 
 // The outer program: writes inner (resource 102) to folder as "Uninstall.exe", executable, replacing

@@ -351,7 +351,7 @@ TEST(Install, UninstallRemovesWhatTheInstallationMadeAndKeepsTheSavesForTheNext)
   test::ScriptedMessageBox messages;
   messages.Answers = {true, true};  // uninstall, keep the saves
   SystemShell shell(home.TheEnvironment(), messages);
-  RunUninstall({home.TheRegistry(), shell, messages});
+  RunUninstall({home.TheRegistry(), shell, messages, home.JobsFolder()});
   EXPECT_TRUE(messages.Answers.empty());
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(home.Menu()));
@@ -497,7 +497,7 @@ TEST(DemoInstaller, InstallsTheDemoThatTheLauncherStartsAndUninstallTakesAway) {
   test::ScriptedMessageBox messages;
   messages.Answers = {true, true};
   SystemShell shell(home.TheEnvironment(), messages);
-  RunUninstall({home.TheRegistry(), shell, messages});
+  RunUninstall({home.TheRegistry(), shell, messages, home.JobsFolder()});
   EXPECT_TRUE(messages.Answers.empty());
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(home.Menu()));

@@ -14,6 +14,7 @@
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/ScriptedMessageBox.h"
 #include "tests/support/TempDir.h"
+#include "tools/common/StagedFolder.h"
 #include "tools/uninstall/Uninstall.h"
 
 extern char** environ;
@@ -73,6 +74,7 @@ public:
   fs::path Folder() const { return Home() / "Jeux/Skyforge"; }
   fs::path MenuEntry() const { return Home() / ".local/share/applications/Skyforge/Skyforge.desktop"; }
   fs::path DesktopLink() const { return Home() / "Bureau/Skyforge.desktop"; }
+  fs::path JobsFolder() const { return dir_ / "jobs"; }
   const TempDir& Dir() const { return dir_; }
   const Environment& TheEnvironment() const { return environment_; }
   Registry& TheRegistry() { return registry_; }
@@ -80,7 +82,7 @@ public:
 
   void Run(std::deque<bool> answers) {
     messages_.Answers = std::move(answers);
-    RunUninstall({registry_, shell_, messages_});
+    RunUninstall({registry_, shell_, messages_, JobsFolder()});
     EXPECT_TRUE(messages_.Answers.empty()) << "questions not asked";
   }
 
@@ -197,7 +199,7 @@ public:
       : real_(environment, messages_), report_(report), ack_(ack) {}
 
   fs::path SpecialFolder(ShellFolder which) const override { return real_.SpecialFolder(which); }
-  bool StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
+  ProgramStart StartProgram(const fs::path& program, const std::vector<std::string>& arguments,
                     const fs::path& folder = {}) override {
     return real_.StartProgram(program, arguments, folder);
   }
@@ -248,7 +250,7 @@ KilledRun UninstallKilledAfter(const InstalledGame& game, size_t killAt) {
       Registry registry(game.Dir() / "registry");
       ReportingShell shell(game.TheEnvironment(), report[1], ack[0]);
       RecordingMessageBox messages;
-      RunUninstall({registry, shell, messages});
+      RunUninstall({registry, shell, messages, game.JobsFolder()});
     } catch (...) {
       ::_exit(2);
     }
@@ -320,6 +322,32 @@ TEST(Uninstall, KilledPartWayItFinishesOnASecondRun) {
     EXPECT_TRUE(game.GameFilesGone());
     EXPECT_TRUE(game.KeysGone());
   }
+}
+
+TEST(Uninstall, AnUpdateKilledHalfWayIsPutBackBeforeTheGameGoes) {
+  InstalledGame game;
+  // An update that moved its new program in over the old one and was killed before it finished: its
+  // staging folder lies beside the game folder, its entry in the register of jobs.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    auto* staged = new StagedFolder(game.Folder(), game.JobsFolder());  // never destroyed: killed
+    if (!staged->Ready()) ::_exit(1);
+    test::WriteFileBytes(staged->Items() / "Kestrel", "new program");
+    std::string failed;
+    ::_exit(staged->Commit(failed) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(ReadText(game.Folder() / "Kestrel"), "new program");
+
+  game.Run({true, false});
+  EXPECT_EQ(game.Messages().Shown.back(), kDone);
+  EXPECT_TRUE(game.GameFilesGone());
+  EXPECT_TRUE(game.KeysGone());
+  // Nothing of the job is left behind.
+  EXPECT_TRUE(fs::is_empty(game.Home() / "Jeux"));
+  EXPECT_TRUE(fs::is_empty(game.JobsFolder()));
 }
 
 ScriptedMessageBox::Box Incomplete(const std::string& what) {

@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "tools/common/ConfigRecords.h"
+#include "tools/common/JobRegister.h"
 #include "tools/uninstall/Uninstall.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   }
   try {
     Registry registry(Registry::DefaultFolder(environment));
-    RunUninstall({registry, shell, messages});
+    RunUninstall({registry, shell, messages, DefaultJobsFolder(environment)});
   } catch (const Exception& e) {
     messages.Show(e.Message(), "Skyforge Uninstall", MessageIcon::Error);
     return 1;
