@@ -28,7 +28,7 @@ struct ChildRun {
   int killAt = -1;                    // the child is killed once this item is in place
   std::function<void(int)> onItem;    // called as each item is in place, before the child goes on
   bool unprivileged = false;          // as "nobody" when the test runs as root
-  fs::path program = INSTALLER_JOB_CHILD;  // unprivileged: a copy that nobody can reach
+  fs::path program = INSTALLER_JOB_CHILD;  // unprivileged: a copy where its user can reach it
 };
 
 // Hands the home to "nobody", who runs the child when the test runs as root.
