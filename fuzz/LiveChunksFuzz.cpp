@@ -113,9 +113,9 @@ bool TryLoad(const Target& target, std::span<const uint8_t> bytes) {
   }
 }
 
-// The party enters the map it names and a vehicle loads the sprite it names: either may be missing,
-// which fails the load as the game reports it.
-bool TryLoadCharacter(const Target& target, std::span<const uint8_t> bytes) {
+// The party enters the map it names, and a map event (the map state holds them all) or a vehicle
+// loads the sprite sheet it names: any may be missing, which fails the load as the game reports it.
+bool TryLoadNamingFiles(const Target& target, std::span<const uint8_t> bytes) {
   try {
     return TryLoad(target, bytes);
   } catch (const std::exception&) {
@@ -235,9 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<TLcfgSaveData> first = Fresh(driver);
   const uint8_t object = which % kObjects;
-  const bool loaded = object == kPictures                     ? TryLoadPictures(*first->LcfgPicture, body)
-                      : object == 0 || object >= kPictures + 1 ? TryLoadCharacter(Pick(*first, which), body)
-                                                               : TryLoad(Pick(*first, which), body);
+  const bool namesFiles = object <= 2 || object > kPictures;
+  const bool loaded = object == kPictures ? TryLoadPictures(*first->LcfgPicture, body)
+                      : namesFiles        ? TryLoadNamingFiles(Pick(*first, which), body)
+                                          : TryLoad(Pick(*first, which), body);
   if (!loaded) return 0;
   switch (which % kObjects) {
     case 0:

@@ -76,6 +76,10 @@ bool TryLoad(TLcfgSaveData& save, uint8_t which, std::span<const uint8_t> bytes)
     return true;
   } catch (const EReadError&) {
     return false;
+  } catch (const Exception&) {
+    // A map event loads the sprite sheet it names, which may be missing: the game refuses the save.
+    if (which % 4 != 1) throw;
+    return false;
   }
 }
 

@@ -261,6 +261,9 @@ void ApplyChunk(TLcfgSaveData& save, TStream& stream, const TSaveChunk& chunk) {
 void ApplySave(TLcfgSaveData& save, TStream& stream, const std::vector<TSaveChunk>& chunks) {
   save.Reset();
   for (const TSaveChunk& chunk : chunks) ApplyChunk(save, stream, chunk);
+  // The leader may have changed after the party's chunk: the sprite the next frame draws is the one
+  // the whole load leaves, and its sheet must be there.
+  save.LcfgParty->RefreshSprite();
   TLcfgScreen& screen = *save.LcfgScreen;
   screen.SetWeather(screen.WeatherKind, screen.WeatherStrength);
   screen.RestoreAnimation();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kestrel {
@@ -22,6 +23,22 @@ size_t ReadFromBytes(std::span<const uint8_t> bytes, int64_t& position, void* bu
   std::memcpy(buffer, bytes.data() + position, n);
   position += static_cast<int64_t>(n);
   return n;
+}
+
+// A path as a message shows it: a control byte, which would print as nothing, as \xNN.
+std::string Shown(const std::string& path) {
+  std::string shown;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    char code[5];
+    std::snprintf(code, sizeof code, "\\x%02X", byte);
+    shown += code;
+  }
+  return shown;
 }
 
 }  // namespace
@@ -129,7 +146,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) {
   file_ = std::fopen(path.c_str(), how);
   if (!file_) {
     const char* verb = mode == TFileMode::Create ? "Cannot create file" : "Cannot open file";
-    throw EFOpenError(std::string(verb) + " \"" + path.string() + "\". " + std::strerror(errno));
+    throw EFOpenError(std::string(verb) + " \"" + Shown(path.string()) + "\". " + std::strerror(errno));
   }
 }
 

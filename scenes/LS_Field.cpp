@@ -272,6 +272,21 @@ void TLcfFieldScene::CheckGameOver() {
 
 // ---- drawing
 
+bool TLcfFieldScene::OnTilesAbove(const TLcfgCharacter& character) const {
+  const TLcfgMap& map = *Save().LcfgMap;
+  const TLcfChipSetItem& passage = map.PassageTable();
+  const auto above = [&](int64_t x, int64_t y) {
+    const int32_t tile = map.LowerTile(map.WrapX(x), map.WrapY(y));
+    return tile >= 0 && (passage.GetPassage(tile) & kAboveFlag) != 0;
+  };
+  if (above(character.X(), character.Y())) return true;
+  if (!character.IsStepping()) return false;
+  // The square the step comes from.
+  if (character.Jumping) return above(character.JumpStartX, character.JumpStartY);
+  return above(int64_t{character.X()} - DirectionDx(character.Direction),
+               int64_t{character.Y()} - DirectionDy(character.Direction));
+}
+
 void TLcfFieldScene::BuildDrawLists() {
   TLcfgSaveData& save = Save();
   lower_.clear();
@@ -293,10 +308,10 @@ void TLcfFieldScene::BuildDrawLists() {
   }
   TLcfgParty* party = save.LcfgParty.get();
   // Boarding, aboard or stepping off the boat or the ship.
-  const bool partyAfloat = party->VehicleKind == kBoat || party->VehicleKind == kShip || party->Disembarking;
-  (partyAfloat ? afloat_ : middle_).push_back(party);
+  const bool partyInVessel = party->VehicleKind == kBoat || party->VehicleKind == kShip || party->Disembarking;
+  (partyInVessel && OnTilesAbove(*party) ? afloat_ : middle_).push_back(party);
   for (TLcfgShip* vehicle : {save.LcfgBoat.get(), save.LcfgShip.get()}) {
-    if (vehicle && vehicle->IsOnScreen()) afloat_.push_back(vehicle);
+    if (vehicle && vehicle->IsOnScreen()) (OnTilesAbove(*vehicle) ? afloat_ : middle_).push_back(vehicle);
   }
   if (TLcfgShip* airship = save.LcfgAirship.get(); airship && airship->IsOnScreen()) {
     if (airship->Flying) {

@@ -70,6 +70,9 @@ private:
   // The game's message box, or nullptr (a game without one).
   TLcfMessageWindow* MessageBox() const;
   IMessageWindow& MessageHook() const;
+  // The character stands on a square whose lower tile is drawn above the characters, or steps from
+  // or onto one.
+  bool OnTilesAbove(const TLcfgCharacter& character) const;
   // The characters of the draw lists, sorted.
   void BuildDrawLists();
   // The tiles under the characters, the lower tiles drawn above them, or the upper ones.
@@ -93,8 +96,9 @@ private:
   std::vector<TLcfgCharacter*> lower_;
   std::vector<TLcfgCharacter*> middle_;
   std::vector<TLcfgCharacter*> upper_;
-  // The boat and the ship, and the party on one of them: drawn above the lower tiles marked above
-  // (the water they sail) and below the upper ones.
+  // The boat and the ship, and the party on one of them, on or stepping over lower tiles drawn above
+  // (the water they sail): drawn above those tiles and below the upper ones. Elsewhere they stand in
+  // the middle list.
   std::vector<TLcfgCharacter*> afloat_;
   TLcfgCharacter* flyingAirship_ = nullptr;
 };

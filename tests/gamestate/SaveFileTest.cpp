@@ -440,6 +440,70 @@ TEST_F(SaveFileTest, ASaveWhoseEventSpriteSheetIsGoneIsRefusedWithTheGameAsItWas
   }
 }
 
+// The party's sprite is judged as the whole load leaves it: heroes read after the party that give the
+// leader a sheet that is gone refuse the save, naming the sheet, whatever the order of the chunks; a
+// save that loads writes one that loads.
+TEST_F(SaveFileTest, ALeaderWhoseSheetIsGoneIsRefusedWithItsNameWhateverTheChunkOrder) {
+  const std::vector<TChunk> good = Split(Written());
+  Save().LcfgPlayer->GetHero(1)->CharSetName = "Ghost";
+  std::vector<TChunk> ghost = Split(Written());
+  Save().LcfgPlayer->GetHero(1)->CharSetName.clear();
+  // Brianna leads instead: Alex's sheet is never drawn.
+  Save().LcfgPartyInfo->AddMember(2);
+  Save().LcfgPartyInfo->RemoveMember(1);
+  const std::vector<uint8_t> briannaLeads = Split(Written())[9].Body;
+  ASSERT_EQ(ghost[4].Id, 104);
+  ASSERT_EQ(ghost[8].Id, 108);
+  ASSERT_EQ(ghost[9].Id, 109);
+  const auto without = [](std::vector<TChunk> chunks, int32_t id) {
+    std::erase_if(chunks, [id](const TChunk& chunk) { return chunk.Id == id; });
+    return chunks;
+  };
+  std::vector<TChunk> partyLast = without(ghost, 109);
+  partyLast.push_back(ghost[4]);
+  partyLast.erase(partyLast.begin() + 4);
+  std::vector<TChunk> heroesFirst = ghost;
+  heroesFirst.insert(heroesFirst.begin(), ghost[8]);
+  heroesFirst.erase(heroesFirst.begin() + 9);
+  std::vector<TChunk> anotherLeader = ghost;
+  anotherLeader[9].Body = briannaLeads;
+  struct Case {
+    const char* name;
+    std::vector<TChunk> chunks;
+    bool refused;
+  };
+  const std::vector<Case> cases{
+      {"heroes after the party, no party info", without(ghost, 109), true},
+      {"the party last, no party info", partyLast, true},
+      {"heroes first", heroesFirst, true},
+      {"every chunk in its place", ghost, true},
+      {"another leader", anotherLeader, false},
+      {"the sheet as the database has it", without(good, 109), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_.Enter(2, 3, 3);
+    Save().LcfgSystem->SetVariable(8, 80);
+    const std::vector<uint8_t> before = Written();
+    if (c.refused) {
+      try {
+        Read(Join(c.chunks));
+        ADD_FAILURE() << "loaded";
+      } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("Ghost"), std::string::npos) << error.what();
+      }
+      EXPECT_EQ(Written(), before) << "the game as it was";
+      EXPECT_EQ(driver_.Fake.Map.ID, 2);
+      continue;
+    }
+    Read(Join(c.chunks));
+    EXPECT_EQ(driver_.Fake.Map.ID, 1);
+    const std::vector<uint8_t> again = Written();
+    EXPECT_NO_THROW(Read(again)) << "the save it writes loads";
+    EXPECT_EQ(Written(), again);
+  }
+}
+
 // ---- slots, folders and files
 
 TEST_F(SaveFileTest, SlotsLieInTheGameFolderOrInTheDocumentsWhenTheProgramIsReadOnly) {

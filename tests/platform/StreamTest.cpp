@@ -51,5 +51,29 @@ TEST(FileStream, RoundTripsAndReportsMissingFiles) {
   EXPECT_THROW(TFileStream(dir / "missing", TFileMode::OpenRead), EFOpenError);
 }
 
+// The message names the file; a control byte in the name shows instead of printing as nothing.
+TEST(FileStream, AFileThatCannotBeOpenedIsNamedInTheMessage) {
+  test::TempDir dir;
+  struct Case {
+    std::string name;
+    TFileMode mode;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"missing", TFileMode::OpenRead, "Cannot open file \"" + (dir / "missing").string() + "\". "},
+      {"\x01", TFileMode::OpenRead, "Cannot open file \"" + (dir / "\\x01").string() + "\". "},
+      {"a\tb\x7f/c", TFileMode::Create, "Cannot create file \"" + (dir / "a\\x09b\\x7F/c").string() + "\". "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    try {
+      TFileStream stream(dir / c.name, c.mode);
+      ADD_FAILURE() << "opened";
+    } catch (const EFOpenError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.shown)) << error.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

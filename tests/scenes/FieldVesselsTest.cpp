@@ -1,4 +1,4 @@
-// Water drawn above the characters, with the boat, the ship and the party boarding them on it.
+// Vessels on water drawn above the characters (the boat, the ship and the party boarding them) and on land.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,12 +86,13 @@ TEST_F(FieldVesselsTest, TheBoatAndTheShipShowOnWaterAndUnderABridgeAreCovered) 
   }
 }
 
-TEST_F(FieldVesselsTest, ThePartyShowsBoardingAndItsVesselOnceAboard) {
+TEST_F(FieldVesselsTest, ThePartyShowsBoardingAndLeavingAndItsVesselOnceAboard) {
   const uint16_t blue = Rgb565(0, 0, 255), green = Rgb565(0, 255, 0), yellow = Rgb565(255, 255, 0);
   for (const int32_t kind : {kBoat, kShip}) {
     SCOPED_TRACE(kind == kBoat ? "boat" : "ship");
     int32_t boardingFrames = 0;
     int32_t aboardFrames = 0;
+    int32_t leavingFrames = 0;
     step_ = [&](TProbeField& field) {
       TLcfgParty& party = field.Party();
       TLcfgShip& vessel = kind == kBoat ? *field.Save().LcfgBoat : *field.Save().LcfgShip;
@@ -112,12 +113,67 @@ TEST_F(FieldVesselsTest, ThePartyShowsBoardingAndItsVesselOnceAboard) {
       if (party.Boarded) {
         ++aboardFrames;
         EXPECT_EQ(At(board, 8, 8), kind == kBoat ? green : yellow);
-        if (aboardFrames == 3) Close(field);
+        if (aboardFrames == 3) {
+          // Back onto the land it came from.
+          party.Direction = drLeft;
+          run_->Press(run_->Waits + 1, VK_RETURN);
+        }
       }
+      if (party.Disembarking && party.StepRemaining > 0 && party.GetScreenX() >= 8 * 16 + 4) {
+        // Still half over the water: the party on top.
+        ++leavingFrames;
+        EXPECT_EQ(BoardPixel(board, party.GetScreenX(), party.GetScreenY() - 8), blue);
+      }
+      if (leavingFrames > 0 && !party.Disembarking) Close(field);
     };
     Run(7, 8, 400);
     EXPECT_GT(boardingFrames, 0);
     EXPECT_GE(aboardFrames, 3);
+    EXPECT_GT(leavingFrames, 0);
+  }
+}
+
+// On land a vessel keeps its row: a character one row below stands in front of it, and a lower tile
+// drawn above in the row above covers its top (the sprite's sides, past that square, still show).
+TEST_F(FieldVesselsTest, OnLandAVesselIsDrawnInItsRow) {
+  const uint16_t red = Rgb565(255, 0, 0), blue = Rgb565(0, 0, 255), green = Rgb565(0, 255, 0),
+                 yellow = Rgb565(255, 255, 0), white = Rgb565(255, 255, 255);
+  // An event in front of column 3, the party (started on (6, 11)) in front of column 6; roofs above.
+  AddEvent(1, 2, 3, 11).SpriteName = "Red";
+  for (const int32_t x : {3, 6}) game_.Map(1).LowerLayer.SetTile(x, 9, test::kRoof);
+  struct Case {
+    const char* name;
+    int32_t boatX, shipX;
+  };
+  const Case cases[] = {{"boat behind the event, ship behind the party", 3, 6},
+                        {"ship behind the event, boat behind the party", 6, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool checked = false;
+    step_ = [&](TProbeField& field) {
+      if (field.Frames == 3) {
+        for (auto [vehicle, x] : {std::pair{field.Save().LcfgBoat.get(), c.boatX}, {field.Save().LcfgShip.get(), c.shipX}}) {
+          vehicle->MapId = 1;
+          vehicle->SetPosition(x, 10);
+        }
+      }
+      if (field.Frames == 5) {
+        const TLumenBoard& board = field.Board();
+        for (const int32_t x : {3, 6}) {
+          SCOPED_TRACE(x);
+          const uint16_t vessel = x == c.boatX ? green : yellow;
+          const uint16_t front = x == 3 ? red : blue;
+          EXPECT_EQ(BoardPixel(board, x * 16 + 8, 10 * 16 + 8), front) << "in front of the vessel";
+          EXPECT_EQ(BoardPixel(board, x * 16 - 2, 10 * 16 + 8), front) << "in front of the vessel's side";
+          EXPECT_EQ(BoardPixel(board, x * 16 + 8, 9 * 16 + 8), white) << "the roof over the vessel's top";
+          EXPECT_EQ(BoardPixel(board, x * 16 - 2, 9 * 16 + 8), vessel) << "the vessel's side past the roof";
+        }
+        checked = true;
+        Close(field);
+      }
+    };
+    Run(6, 11, 200);
+    EXPECT_TRUE(checked);
   }
 }
 

@@ -301,7 +301,9 @@ TEST_F(SaveFileSlotsTest, AFailedSaveBuzzesReportsAndKeepsTheCountersAndTheScene
     EXPECT_EQ(State().SaveCount, 7);
     EXPECT_EQ(State().SceneState, ssSaveFile);
     EXPECT_TRUE(scene->Started);
-    if (c.readOnly) EXPECT_EQ(test::ReadFileBytes(file), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+    if (c.readOnly) {
+      EXPECT_EQ(test::ReadFileBytes(file), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+    }
     // Another slot still saves.
     Frame(*scene, kDown);
     Frame(*scene, kDecision);

@@ -57,4 +57,12 @@ std::string RunAsOrdinaryUser(const std::filesystem::path& folder, const std::fu
   return report == "ok" ? "" : report;
 }
 
+std::filesystem::path CopyProgramForOrdinaryUser(const std::filesystem::path& program,
+                                                 const std::filesystem::path& folder) {
+  const std::filesystem::path copy = folder / program.filename();
+  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  return copy;
+}
+
 }  // namespace kestrel::test

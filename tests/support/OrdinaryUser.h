@@ -12,4 +12,10 @@ namespace kestrel::test {
 // (or why the child failed).
 std::string RunAsOrdinaryUser(const std::filesystem::path& folder, const std::function<std::string()>& body);
 
+// Copies a program into folder (one the unprivileged user can reach, such as the test's own temporary
+// folder), runnable by every user, and answers the copy's path. A child that drops root's rights runs
+// the copy: the build tree may lie in a folder only root can enter.
+std::filesystem::path CopyProgramForOrdinaryUser(const std::filesystem::path& program,
+                                                 const std::filesystem::path& folder);
+
 }  // namespace kestrel::test

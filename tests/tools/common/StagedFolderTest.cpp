@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/common/ZipFixtures.h"
 #include "tools/common/JobRecovery.h"
@@ -18,25 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the check as "nobody" in a child process when the test runs as root (whose writes no folder
-// mode stops), else here; the tree below folder is handed to nobody first. Answers the check's answer.
+// Runs the check as an unprivileged user when the test runs as root (whose writes no folder mode
+// stops), the tree below folder handed to that user first. Answers the check's answer.
 bool AsUser(const fs::path& folder, const std::function<bool()>& check) {
-  if (::geteuid() != 0) return check();
-  const passwd* nobody = ::getpwnam("nobody");
-  if (!nobody) return check();
-  ::lchown(folder.c_str(), nobody->pw_uid, nobody->pw_gid);
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    ::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const bool dropped =
-        ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0;
-    ::_exit(dropped && check() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return test::RunAsOrdinaryUser(folder, [&]() -> std::string { return check() ? "" : "the check failed"; }).empty();
 }
 
 // A game folder in a folder its user cannot write: the staging goes inside it, and leaves nothing.

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/EventLoop.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/tools/common/ZipFixtures.h"
 #include "tests/tools/installer/HomeFixture.h"
 #include "tests/tools/installer/InstallerFixtures.h"
@@ -27,6 +28,7 @@ struct ChildRun {
   int killAt = -1;                    // the child is killed once this item is in place
   std::function<void(int)> onItem;    // called as each item is in place, before the child goes on
   bool unprivileged = false;          // as "nobody" when the test runs as root
+  fs::path program = INSTALLER_JOB_CHILD;  // unprivileged: a copy where its user can reach it
 };
 
 // Hands the home to "nobody", who runs the child when the test runs as root.
@@ -46,7 +48,7 @@ int RunJobChild(test::TemporaryHome& home, const fs::path& payload, const fs::pa
   int report[2], ack[2];
   if (::pipe(report) != 0 || ::pipe(ack) != 0) return -1;
   const std::optional<passwd> user = run.unprivileged ? Nobody(home) : std::nullopt;
-  std::vector<std::string> words{INSTALLER_JOB_CHILD, payload.string(), folder.string(),
+  std::vector<std::string> words{run.program.string(), payload.string(), folder.string(),
                                  "HOME=" + home.Home().string(),
                                  "XDG_CONFIG_HOME=" + (home.Home() / ".config").string(),
                                  "XDG_DATA_HOME=" + (home.Home() / ".local/share").string(),
@@ -169,11 +171,14 @@ TEST(FailedInstall, AFolderMadeUnwritableWhileTheJobRunsLeavesTheHomeAsItWas) {
   fs::remove_all(home.Dir() / "staged");
   const bool asNobody = ::geteuid() == 0;
   if (asNobody && !::getpwnam("nobody")) GTEST_SKIP() << "no user to drop root for";
+  const fs::path child = test::CopyProgramForOrdinaryUser(INSTALLER_JOB_CHILD, home.Dir().Path());
 
   const std::vector<std::string> before = test::ListTreeWithModes(home.Dir().Path());
   const int status = RunJobChild(
       home, payload, folder,
-      {.onItem = [&](int index) { if (index == 2) ::chmod((folder / "Music").c_str(), 0555); }, .unprivileged = true});
+      {.onItem = [&](int index) { if (index == 2) ::chmod((folder / "Music").c_str(), 0555); },
+       .unprivileged = true,
+       .program = child});
   ::chmod((folder / "Music").c_str(), 0755);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(test::ListTreeWithModes(home.Dir().Path()), before);
