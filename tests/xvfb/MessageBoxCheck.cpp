@@ -1,8 +1,8 @@
-// A person at a real X server, in the C locale: the uninstaller's question and the runtime's error
-// come up as our own boxes, their pixels those of the box's picture; Return answers them and each
-// program goes on to its end. SIGTERM while a box is up ends the uninstaller at once, its question
-// unanswered, and the runtime through its event loop. Keys are typed with xdotool. Run by ctest
-// under xvfb-run; skips (77) without xdotool.
+// A person at a real X server, in the C locale: the uninstaller's question, the installer's question
+// when its window is closed and the runtime's error come up as our own boxes, their pixels those of
+// the box's picture; keys answer them and each program goes on. SIGTERM while a box is up ends the
+// uninstaller at once, its question unanswered, and the runtime through its event loop. Keys are
+// typed with xdotool. Run by ctest under xvfb-run; skips (77) without xdotool.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -96,7 +96,7 @@ std::optional<int> WaitForEnd(pid_t pid) {
   return std::nullopt;
 }
 
-// A shown top-level window with this name and size.
+// A shown top-level window with this name and size (any size for -1).
 Window FindBox(Display* display, const std::string& caption, int width, int height) {
   Window root, parent, *children = nullptr;
   unsigned count = 0;
@@ -105,7 +105,7 @@ Window FindBox(Display* display, const std::string& caption, int width, int heig
   for (unsigned i = 0; i < count && !found; ++i) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-    if (attributes.width != width || attributes.height != height) continue;
+    if (width >= 0 && (attributes.width != width || attributes.height != height)) continue;
     char* name = nullptr;
     if (XFetchName(display, children[i], &name) && name) {
       if (caption == name) found = children[i];
@@ -162,6 +162,32 @@ public:
     return false;
   }
 
+  // Waits for the program's window; 0 when it does not come.
+  Window SeesWindow(pid_t pid, const std::string& caption) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      if (const Window window = FindBox(display_, caption, -1, -1)) return window;
+      std::this_thread::sleep_for(kPoll);
+    }
+    Fail("no window \"" + caption + "\"");
+    return 0;
+  }
+
+  // Asks the window to close, as a window manager's close button does.
+  void Closes(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
   void Types(const char* key) {
     if (std::system((std::string("xdotool key ") + key).c_str()) != 0) Fail(std::string("xdotool could not type ") + key);
   }
@@ -197,6 +223,26 @@ void CheckUninstaller(Person& person, const fs::path& dir) {
   status = WaitForEnd(pid);
   if (!status || !WIFSIGNALED(*status) || WTERMSIG(*status) != SIGTERM) Fail("SIGTERM did not end the uninstaller at once");
   if (!registry.KeyExists(kMachine, kUninstallKey)) Fail("SIGTERM answered the uninstaller's question");
+}
+
+void CheckInstaller(Person& person, const fs::path& dir) {
+  const std::string question = "Ce programme n'a pas terminé l'installation.\nÊtes-vous sûr de vouloir arrêter ?";
+  const pid_t pid = Start(KESTREL_INSTALLER, {}, ChildEnvironment(dir));
+  if (pid < 0) return Fail("cannot start the installer");
+  if (const Window wizard = person.SeesWindow(pid, "Installation de Skyforge")) {
+    // Closing the wizard asks first; Escape answers No and the wizard stays, so it can be asked again.
+    person.Closes(wizard);
+    if (person.SeesBox(pid, "Skyforge", question, {"Oui", "Non"})) {
+      person.Types("Escape");
+      person.Closes(wizard);
+      if (person.SeesBox(pid, "Skyforge", question, {"Oui", "Non"})) {
+        person.Types("Return");
+        if (person.SeesBox(pid, "Skyforge", "Ce programme n'a pas terminé l'installation", {"OK"})) person.Types("Return");
+      }
+    }
+  }
+  const std::optional<int> status = WaitForEnd(pid);
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 1) Fail("the installer did not end as stopped");
 }
 
 void CheckRuntime(Person& person, const fs::path& dir) {
@@ -244,6 +290,7 @@ int main() {
   {
     Person person(display, dir);
     CheckUninstaller(person, dir);
+    CheckInstaller(person, dir);
     CheckRuntime(person, dir);
   }
   XCloseDisplay(display);
