@@ -35,7 +35,8 @@ struct MessageBoxLabels {
 // (OK, Yes) until Tab, Shift+Tab or an arrow key moves the focus; a key held down answers nothing
 // more. Escape, the window's close box and a quit request answer OK or No. A click answers the
 // button that was both pressed and released on. Bytes that are no UTF-8 are read as Windows-1252.
-// Without a display the text goes to stderr ("caption: text") and a question is answered No.
+// The icon is not drawn. Without a display the text goes to stderr ("caption: text") and a question
+// is answered No.
 class WindowMessageBox : public MessageBox {
 public:
   WindowMessageBox(ModalWindowSystem& windows, TextRenderer& renderer, MessageBoxLabels labels);
