@@ -104,6 +104,23 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const CodePage western(1252);
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceLength(text.data() + i, text.size() - i);
+    if (n == 0) {
+      out += western.ToUtf8(text.substr(i, 1));
+      ++i;
+    } else {
+      out.append(text, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 CodePage::CodePage(int number) : number_(number) {
   if (number != 932 && number != 1252) {
     throw Exception("Unsupported code page " + std::to_string(number) + " (932 or 1252)");

@@ -42,5 +42,8 @@ private:
 };
 
 bool IsValidUtf8(std::string_view text);
+// Text as UTF-8 whatever it was: valid UTF-8 sequences are kept, every other byte is read as a
+// Windows-1252 character (U+FFFD for the five bytes that code page leaves undefined).
+std::string ValidUtf8(std::string_view text);
 
 }  // namespace kestrel

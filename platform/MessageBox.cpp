@@ -1,26 +1,18 @@
 #include "platform/MessageBox.h"
 
-#include <SDL.h>
-
 #include <cstdio>
+
+#include "platform/CodePage.h"
+#include "platform/EventLoop.h"
+#include "platform/Exception.h"
+#include "platform/MessageBoxDialog.h"
 
 namespace kestrel {
 
 namespace {
 
-Uint32 IconFlags(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::Error: return SDL_MESSAGEBOX_ERROR;
-    case MessageIcon::Warning:
-    case MessageIcon::Question: return SDL_MESSAGEBOX_WARNING;
-    case MessageIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
-    case MessageIcon::None: break;
-  }
-  return 0;
-}
-
 void ToStderr(const std::string& text, const std::string& caption) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", ValidUtf8(caption).c_str(), ValidUtf8(NormalizeLineBreaks(text)).c_str());
 }
 
 }  // namespace
@@ -39,29 +31,88 @@ std::string NormalizeLineBreaks(const std::string& text) {
   return out;
 }
 
+// ---- WindowMessageBox
+
+WindowMessageBox::WindowMessageBox(ModalWindowSystem& windows, TextRenderer& renderer, MessageBoxLabels labels)
+    : windows_(windows), renderer_(renderer), labels_(std::move(labels)) {}
+
+void WindowMessageBox::Show(const std::string& text, const std::string& caption, MessageIcon) {
+  Run(text, caption, {labels_.Ok}, 0);
+}
+
+bool WindowMessageBox::AskYesNo(const std::string& text, const std::string& caption, MessageIcon) {
+  return Run(text, caption, {labels_.Yes, labels_.No}, 1) == 0;
+}
+
+int WindowMessageBox::Run(const std::string& text, const std::string& caption, const std::vector<std::string>& labels,
+                          int cancel) {
+  const auto screen = windows_.Screen();
+  if (!screen) {
+    ToStderr(text, caption);
+    return cancel;
+  }
+  std::vector<std::string> buttons;
+  for (const std::string& label : labels) buttons.push_back(ValidUtf8(label));
+  MessageBoxDialog dialog(
+      LayOutMessageBox(renderer_, ValidUtf8(NormalizeLineBreaks(text)), buttons, screen->Width, screen->Height), cancel);
+  const MessageBoxLayout& layout = dialog.Layout();
+  const std::unique_ptr<ModalWindow> window = windows_.Open(ValidUtf8(caption), layout.Width, layout.Height);
+  if (!window) {
+    ToStderr(text, caption);
+    return cancel;
+  }
+  window->Show(DrawMessageBox(renderer_, layout, dialog.Focused(), dialog.Pressed()));
+  while (!dialog.Answer()) {
+    if (dialog.Handle(window->WaitEvent())) window->Show(DrawMessageBox(renderer_, layout, dialog.Focused(), dialog.Pressed()));
+  }
+  return *dialog.Answer();
+}
+
+// ---- SdlMessageBox
+
+SdlMessageBox::SdlMessageBox(MessageBoxLabels labels, OnTerminate onTerminate)
+    : labels_(std::move(labels)), windowThread_(std::this_thread::get_id()), windows_(onTerminate) {}
+
+SdlMessageBox::~SdlMessageBox() = default;
+
+MessageBox* SdlMessageBox::Box() {
+  if (!box_ && !noFont_) {
+    try {
+      renderer_ = std::make_unique<FreeTypeTextRenderer>();
+      box_ = std::make_unique<WindowMessageBox>(windows_, *renderer_, labels_);
+    } catch (const Exception&) {
+      noFont_ = true;
+    }
+  }
+  return box_.get();
+}
+
 void SdlMessageBox::Show(const std::string& text, const std::string& caption, MessageIcon icon) {
-  const std::string body = NormalizeLineBreaks(text);
-  if (SDL_ShowSimpleMessageBox(IconFlags(icon), caption.c_str(), body.c_str(), nullptr) != 0) ToStderr(body, caption);
+  if (std::this_thread::get_id() != windowThread_) {
+    if (loop_) {
+      loop_->Post([this, text, caption, icon] { Show(text, caption, icon); });
+    } else {
+      ToStderr(text, caption);
+    }
+    return;
+  }
+  try {
+    if (MessageBox* box = Box()) return box->Show(text, caption, icon);
+  } catch (const Exception&) {
+    // a font that cannot be drawn
+  }
+  ToStderr(text, caption);
 }
 
 bool SdlMessageBox::AskYesNo(const std::string& text, const std::string& caption, MessageIcon icon) {
-  const std::string body = NormalizeLineBreaks(text);
-  const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-  };
-  SDL_MessageBoxData data{};
-  data.flags = IconFlags(icon);
-  data.title = caption.c_str();
-  data.message = body.c_str();
-  data.numbuttons = 2;
-  data.buttons = buttons;
-  int chosen = 0;
-  if (SDL_ShowMessageBox(&data, &chosen) != 0) {
-    ToStderr(body, caption);
-    return false;
+  if (std::this_thread::get_id() == windowThread_) {
+    try {
+      if (MessageBox* box = Box()) return box->AskYesNo(text, caption, icon);
+    } catch (const Exception&) {
+    }
   }
-  return chosen == 1;
+  ToStderr(text, caption);
+  return false;
 }
 
 }  // namespace kestrel

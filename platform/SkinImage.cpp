@@ -121,29 +121,81 @@ char32_t NextCodePoint(std::string_view text, size_t& at) {
 }  // namespace
 
 struct FreeTypeTextRenderer::Impl {
+  struct Glyph {
+    FT_Face Face;
+    char32_t Code;
+  };
+
   FT_Library library = nullptr;
   std::mutex mutex;
-  std::map<std::string, FT_Face> faces;  // by face name and cell height
+  std::map<std::string, FT_Face> faces;          // by face name or font file, and cell height
+  std::map<char32_t, FontFile> fallbackFiles;    // looked up once for each character
 
-  FT_Face Face(const TextStyle& style) {
-    const std::string key = style.Face + "/" + std::to_string(style.Height) + "/" + std::to_string(style.Weight);
+  // A face drawn at the style's cell height (ascent plus descent, as a positive font height asks for).
+  FT_Face Open(const std::string& key, const std::string& file, int index, const TextStyle& style) {
     if (const auto it = faces.find(key); it != faces.end()) return it->second;
-    // Liberation Sans has Arial's metrics.
-    const std::string file = FindFontFile(style.Face == "Arial" ? "Liberation Sans" : style.Face);
     FT_Face face = nullptr;
-    if (file.empty() || FT_New_Face(library, file.c_str(), 0, &face)) {
+    if (file.empty() || FT_New_Face(library, file.c_str(), index, &face)) {
       throw Exception("no font for \"" + style.Face + "\"");
     }
-    // The cell height (ascender minus descender) is the height asked for, as a positive font height.
     FT_Size_RequestRec request{};
     request.type = FT_SIZE_REQUEST_TYPE_CELL;
     request.height = static_cast<FT_Long>(std::max(style.Height, 1)) << 6;
     if (FT_Request_Size(face, &request)) {
       FT_Done_Face(face);
-      throw Exception("font \"" + style.Face + "\" cannot be drawn at " + std::to_string(style.Height));
+      throw Exception("font \"" + file + "\" cannot be drawn at " + std::to_string(style.Height));
     }
     faces[key] = face;
     return face;
+  }
+
+  FT_Face Face(const TextStyle& style) {
+    const std::string key = style.Face + "/" + std::to_string(style.Height) + "/" + std::to_string(style.Weight);
+    if (const auto it = faces.find(key); it != faces.end()) return it->second;
+    // Liberation Sans has Arial's metrics.
+    return Open(key, FindFontFile(style.Face == "Arial" ? "Liberation Sans" : style.Face), 0, style);
+  }
+
+  // The face that draws each character: the style's own, else the first installed font that has
+  // the character (found through fontconfig), else the style's own with its missing-glyph box.
+  std::vector<Glyph> Glyphs(std::string_view text, const TextStyle& style) {
+    FT_Face primary = Face(style);
+    std::vector<Glyph> glyphs;
+    std::vector<char32_t> unknown;
+    for (size_t at = 0; at < text.size();) {
+      const char32_t code = NextCodePoint(text, at);
+      glyphs.push_back({primary, code});
+      const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+      if (!control && !FT_Get_Char_Index(primary, code) && !fallbackFiles.contains(code)) unknown.push_back(code);
+    }
+    if (!unknown.empty()) {
+      std::sort(unknown.begin(), unknown.end());
+      unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+      const std::vector<FontFile> found = FindFontFilesFor(unknown);
+      for (size_t i = 0; i < unknown.size(); ++i) fallbackFiles[unknown[i]] = found[i];
+    }
+    for (Glyph& glyph : glyphs) {
+      if (FT_Get_Char_Index(primary, glyph.Code)) continue;
+      const auto file = fallbackFiles.find(glyph.Code);
+      if (file == fallbackFiles.end() || file->second.Path.empty()) continue;
+      const std::string key = file->second.Path + "#" + std::to_string(file->second.Index) + "/" + std::to_string(style.Height);
+      try {
+        glyph.Face = Open(key, file->second.Path, file->second.Index, style);
+      } catch (const Exception&) {
+        file->second = {};  // unreadable: the missing-glyph box it is
+      }
+    }
+    return glyphs;
+  }
+
+  static int Advance(FT_Face face) { return static_cast<int>((face->glyph->advance.x + 32) >> 6); }
+
+  int Width(const std::vector<Glyph>& glyphs) {
+    int width = 0;
+    for (const Glyph& glyph : glyphs) {
+      if (!FT_Load_Char(glyph.Face, glyph.Code, FT_LOAD_DEFAULT)) width += Advance(glyph.Face);
+    }
+    return width;
   }
 };
 
@@ -160,21 +212,24 @@ FreeTypeTextRenderer::~FreeTypeTextRenderer() {
   delete impl_;
 }
 
+int FreeTypeTextRenderer::TextWidth(std::string_view text, const TextStyle& style) {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->Width(impl_->Glyphs(text, style));
+}
+
 void FreeTypeTextRenderer::DrawText(SkinImage& target, const TRect& rect, std::string_view text, const TextStyle& style) {
   std::lock_guard lock(impl_->mutex);
+  const std::vector<Impl::Glyph> glyphs = impl_->Glyphs(text, style);
   FT_Face face = impl_->Face(style);
   const TRect clip{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, target.Width),
                    std::min(rect.Bottom, target.Height)};
   const int cell = std::max(style.Height, 1);
-  // The baseline splits the cell as the font's design ascent and descent do.
+  // The baseline splits the cell as the style's font's design ascent and descent do.
   const long designHeight = std::max<long>(face->ascender - face->descender, 1);
   const int ascender = static_cast<int>((2L * cell * face->ascender + designHeight) / (2 * designHeight));
 
   // Advances first, for the box behind the text.
-  int width = 0;
-  for (size_t at = 0; at < text.size();) {
-    if (!FT_Load_Char(face, NextCodePoint(text, at), FT_LOAD_DEFAULT)) width += static_cast<int>((face->glyph->advance.x + 32) >> 6);
-  }
+  const int width = impl_->Width(glyphs);
   for (int y = std::max(rect.Top, clip.Top); y < std::min(rect.Top + cell, clip.Bottom); ++y) {
     for (int x = std::max(rect.Left, clip.Left); x < std::min(rect.Left + width, clip.Right); ++x) target.At(x, y) = style.Background;
   }
@@ -188,20 +243,21 @@ void FreeTypeTextRenderer::DrawText(SkinImage& target, const TRect& rect, std::s
     return out;
   };
   int penX = rect.Left;
-  for (size_t at = 0; at < text.size();) {
-    if (FT_Load_Char(face, NextCodePoint(text, at), FT_LOAD_RENDER)) continue;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
+  for (const Impl::Glyph& glyph : glyphs) {
+    if (FT_Load_Char(glyph.Face, glyph.Code, FT_LOAD_RENDER)) continue;
+    const FT_GlyphSlot slot = glyph.Face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
     for (unsigned row = 0; row < bitmap.rows; ++row) {
-      const int y = rect.Top + ascender - face->glyph->bitmap_top + static_cast<int>(row);
+      const int y = rect.Top + ascender - slot->bitmap_top + static_cast<int>(row);
       if (y < clip.Top || y >= clip.Bottom) continue;
       for (unsigned col = 0; col < bitmap.width; ++col) {
-        const int x = penX + face->glyph->bitmap_left + static_cast<int>(col);
+        const int x = penX + slot->bitmap_left + static_cast<int>(col);
         if (x < clip.Left || x >= clip.Right) continue;
         const int cover = bitmap.buffer[static_cast<int>(row) * bitmap.pitch + static_cast<int>(col)];
         if (cover) target.At(x, y) = blend(target.At(x, y), style.Colour, cover);
       }
     }
-    penX += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    penX += Impl::Advance(glyph.Face);
   }
 }
 

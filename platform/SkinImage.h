@@ -80,10 +80,13 @@ public:
   // One line of UTF-8 text, left-aligned at the rectangle's top-left corner over a box of the
   // background colour, clipped to the rectangle.
   virtual void DrawText(SkinImage& target, const TRect& rect, std::string_view text, const TextStyle& style) = 0;
+  // The width DrawText gives the line: the sum of its characters' advances.
+  virtual int TextWidth(std::string_view text, const TextStyle& style) = 0;
 };
 
 // FreeType with antialiased glyphs. "Arial" is drawn with Liberation Sans (its metric twin); other
-// faces are found by fontconfig. Raises Exception when no font file can be found or read.
+// faces are found by fontconfig. A character the face lacks is drawn, on the same baseline, with
+// the first installed font that has it. Raises Exception when no font file can be found or read.
 class FreeTypeTextRenderer final : public TextRenderer {
 public:
   FreeTypeTextRenderer();
@@ -92,13 +95,15 @@ public:
   FreeTypeTextRenderer& operator=(const FreeTypeTextRenderer&) = delete;
 
   void DrawText(SkinImage& target, const TRect& rect, std::string_view text, const TextStyle& style) override;
+  int TextWidth(std::string_view text, const TextStyle& style) override;
 
 private:
   struct Impl;
   Impl* impl_;
 };
 
-// Records every text it is asked to draw and draws nothing.
+// Records every text it is asked to draw and draws nothing. Every character is half the cell
+// height wide.
 class RecordingTextRenderer final : public TextRenderer {
 public:
   struct Entry {
@@ -109,6 +114,11 @@ public:
 
   void DrawText(SkinImage&, const TRect& rect, std::string_view text, const TextStyle& style) override {
     Drawn.push_back({std::string(text), rect, style});
+  }
+  int TextWidth(std::string_view text, const TextStyle& style) override {
+    int characters = 0;
+    for (const char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters * (style.Height / 2);
   }
 
   std::vector<Entry> Drawn;

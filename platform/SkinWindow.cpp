@@ -127,6 +127,8 @@ SdlSkinWindowSystem::~SdlSkinWindowSystem() {
 
 std::unique_ptr<SkinWindow> SdlSkinWindowSystem::Open(const SkinWindowOptions& options, SkinWindowEvents& events) {
   if (!videoInitialized_) {
+    // Closing the last window is the window's own business (its events decide), no quit request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     videoInitialized_ = true;
   }

@@ -13,7 +13,8 @@ using namespace kestrel;
 
 int main(int argc, char** argv) {
   SetProgramPath(argc > 0 ? argv[0] : "Kestrel");
-  SdlMessageBox messages;
+  // Its own texts are English; its event loop ends it on SIGTERM.
+  SdlMessageBox messages({"OK", "Yes", "No"}, OnTerminate::QuitTheLoop);
   try {
     TKestrelPlatform platform(ProcessEnvironment(), ProgramPath());
     TKestrelServices services =

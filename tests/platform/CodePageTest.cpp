@@ -102,5 +102,28 @@ TEST(CodePage, FoldsAsciiLettersButNotSecondBytes) {
   EXPECT_EQ(Hex(japanese.FoldCase(Bytes("61 83 61 62"))), "41 83 61 42");
 }
 
+TEST(CodePage, AnyBytesBecomeUtf8WithWindows1252ForTheInvalidOnes) {
+  struct Case {
+    const char* given;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"43 61 66 C3 A9 20 E6 97 A5 F0 9F 98 80", "43 61 66 C3 A9 20 E6 97 A5 F0 9F 98 80"},  // valid: kept
+      {"43 61 66 E9", "43 61 66 C3 A9"},                   // Café in 1252
+      {"80 41", "E2 82 AC 41"},                            // €A
+      {"C3", "C3 83"},                                     // a lead byte cut off: Ã
+      {"C3 41", "C3 83 41"},                               // a lead byte without its trail
+      {"C0 AF", "C3 80 C2 AF"},                            // an overlong slash: À¯
+      {"ED A0 80", "C3 AD C2 A0 E2 82 AC"},                // a surrogate: í, no-break space, €
+      {"81 C3 A9 E9", "EF BF BD C3 A9 C3 A9"},             // undefined in 1252, then é twice
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string out = ValidUtf8(Bytes(c.given));
+    EXPECT_EQ(Hex(out), Hex(Bytes(c.utf8))) << c.given;
+    EXPECT_TRUE(IsValidUtf8(out)) << c.given;
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

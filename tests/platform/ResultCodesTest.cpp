@@ -50,7 +50,7 @@ TEST(MessageBox, LineBreaksAndRecording) {
   EXPECT_FALSE(box.Shown[0].Question);
   EXPECT_TRUE(box.Shown[1].Question);
   // Without a display the real box writes to stderr and answers No instead of failing.
-  SdlMessageBox sdl;
+  SdlMessageBox sdl({"OK", "Yes", "No"}, OnTerminate::QuitTheLoop);
   testing::internal::CaptureStderr();
   const bool yes = sdl.AskYesNo("Keep the saves?", "Uninstall", MessageIcon::Question);
   const std::string printed = testing::internal::GetCapturedStderr();

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/EventLoop.h"
@@ -126,6 +127,37 @@ TEST(SkinImage, TextSitsInItsBoxInsideTheRectangle) {
         EXPECT_EQ(clipped.At(x, y), canvas) << x << "," << y;
       }
     }
+  }
+}
+
+TEST(SkinImage, CharactersTheFaceLacksAreDrawnByAFontThatHasThem) {
+  FreeTypeTextRenderer text;
+  const TextStyle style{"Arial", 17, 400, 0xFFFFFF, 0x000000};
+  const auto draw = [&](const std::string& words) {
+    SkinImage image(80, 24, 0xFFFFFF);
+    text.DrawText(image, Rect(0, 0, 80, 24), words, style);
+    return image;
+  };
+  const auto inkOf = [](const SkinImage& image) {
+    return std::count_if(image.Pixels.begin(), image.Pixels.end(), [](uint32_t c) { return c != 0xFFFFFF; });
+  };
+  // Liberation Sans has no kanji: without another font both would be the same missing-glyph box.
+  const SkinImage sun = draw("日"), book = draw("本");
+  EXPECT_NE(sun, book);
+  EXPECT_GT(inkOf(sun), 20);
+  EXPECT_GT(inkOf(book), 20);
+  // Full-width characters, as wide as the cell; the width DrawText fills is the one TextWidth gives.
+  const int wide = text.TextWidth("日本", style);
+  EXPECT_GE(wide, 2 * 15);
+  EXPECT_EQ(wide, text.TextWidth("日", style) + text.TextWidth("本", style));
+  EXPECT_EQ(text.TextWidth("Oui", style) + wide, text.TextWidth("Oui日本", style));
+  SkinImage boxed(80, 24, 0x123456);
+  text.DrawText(boxed, Rect(0, 0, 80, 24), "日本", style);
+  EXPECT_EQ(boxed.At(wide - 1, 0), style.Background);
+  EXPECT_EQ(boxed.At(wide, 0), 0x123456u);
+  // On the line's baseline: the kanji's ink stays within the cell.
+  for (int y = style.Height; y < 24; ++y) {
+    for (int x = 0; x < 80; ++x) EXPECT_EQ(sun.At(x, y), 0xFFFFFFu) << x << "," << y;
   }
 }
 

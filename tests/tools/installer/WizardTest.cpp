@@ -220,8 +220,9 @@ TEST(InstallerWizard, BrowsingRestoresThePageBeforeWriting) {
   class BarText : public TextRenderer {
   public:
     void DrawText(SkinImage& target, const TRect& rect, std::string_view text, const TextStyle&) override {
-      for (int x = rect.Left; x < rect.Left + static_cast<int>(text.size()) * 4 && x < rect.Right; ++x) target.At(x, rect.Top) = 0xFFFFFF;
+      for (int x = rect.Left; x < rect.Left + TextWidth(text, {}) && x < rect.Right; ++x) target.At(x, rect.Top) = 0xFFFFFF;
     }
+    int TextWidth(std::string_view text, const TextStyle&) override { return static_cast<int>(text.size()) * 4; }
   } bar;
   InstallerWizard wizard({fixture.Messages(), fixture.Desktop(), bar, fixture.Host()}, test::TestSettings(),
                          test::LoadTestSkin(), std::string(60, 'x'));

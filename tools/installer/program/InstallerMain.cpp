@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "tools/common/JobRegister.h"
+#include "tools/common/MessageLabels.h"
 #include "tools/installer/Installer.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
     SdlEventLoop loop(clock, nullptr, nullptr);
     SdlSkinWindowSystem windows(loop);
     FreeTypeTextRenderer text;
-    SdlMessageBox messages;
+    SdlMessageBox messages(ToolMessageLabels(), OnTerminate::QuitTheLoop);
+    messages.ShowOtherThreadsThrough(&loop);  // the job's copy failures
     SystemShell shell(environment, messages);
     Registry registry(Registry::DefaultFolder(environment));
     const ElfResources resources = ProgramResources();

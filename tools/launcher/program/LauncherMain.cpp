@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 #include "tools/common/JobRegister.h"
+#include "tools/common/MessageLabels.h"
 #include "tools/launcher/Launcher.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     SdlEventLoop loop(clock, nullptr, nullptr);
     SdlSkinWindowSystem windows(loop);
     FreeTypeTextRenderer text;
-    SdlMessageBox messages;
+    SdlMessageBox messages(ToolMessageLabels(), OnTerminate::QuitTheLoop);
     SystemShell shell(environment, messages);
     Registry registry(Registry::DefaultFolder(environment));
     const Files files(CodePage(1252), environment);

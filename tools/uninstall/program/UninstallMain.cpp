@@ -8,13 +8,15 @@
 #include "platform/Resources.h"
 #include "tools/common/ConfigRecords.h"
 #include "tools/common/JobRegister.h"
+#include "tools/common/MessageLabels.h"
 #include "tools/uninstall/Uninstall.h"
 
 int main(int argc, char** argv) {
   using namespace kestrel;
   SetProgramPath(argc > 0 ? argv[0] : "");
   const Environment environment = ProcessEnvironment();
-  SdlMessageBox messages;
+  // No event loop: SIGTERM ends it at once and answers none of its questions.
+  SdlMessageBox messages(ToolMessageLabels(), OnTerminate::EndProgram);
   SystemShell shell(environment, messages);
   const bool run = std::any_of(argv + 1, argv + argc, [](const char* word) { return std::string_view(word) == "-Run"; });
   if (!run) {
