@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ModalWindow.h"
+#include "platform/SdlPicture.h"
 #include "platform/VirtualKeys.h"
 
 namespace kestrel {
@@ -156,16 +157,7 @@ private:
     SDL_SetWindowInputFocus(window_);
   }
 
-  void Repaint() {
-    SDL_Surface* screen = SDL_GetWindowSurface(window_);
-    if (!screen || picture_.Pixels.empty()) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture_.Pixels.data(), picture_.Width, picture_.Height, 32,
-                                                             picture_.Width * 4, SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
-    SDL_BlitSurface(source, nullptr, screen, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window_);
-  }
+  void Repaint() { ShowPictureInWindow(window_, picture_); }
 
   SDL_Window* window_;
   Uint32 id_;

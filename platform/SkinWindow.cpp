@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/EventLoop.h"
+#include "platform/SdlPicture.h"
 
 namespace kestrel {
 
@@ -74,16 +75,7 @@ private:
     }
   }
 
-  void Repaint() {
-    SDL_Surface* screen = SDL_GetWindowSurface(window_);
-    if (!screen || picture_.Pixels.empty()) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture_.Pixels.data(), picture_.Width, picture_.Height, 32,
-                                                             picture_.Width * 4, SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
-    SDL_BlitSurface(source, nullptr, screen, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window_);
-  }
+  void Repaint() { ShowPictureInWindow(window_, picture_); }
 
   void Handle(const SDL_Event& event) {
     switch (event.type) {

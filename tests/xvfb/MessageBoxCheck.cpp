@@ -287,6 +287,8 @@ int main() {
     std::cerr << "no X display\n";
     return 1;
   }
+  // Windows come and go while the tree is read: a window gone before its turn is passed over.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   {
     Person person(display, dir);
     CheckUninstaller(person, dir);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <random>
 #include <filesystem>
 
 namespace kestrel {
@@ -88,6 +89,15 @@ bool CreateDirectoryTree(const std::string& base, const std::string& path) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+std::string RandomName(size_t length) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  std::string name;
+  for (size_t i = 0; i < length; ++i) name += kLetters[pick(random)];
+  return name;
 }
 
 }  // namespace kestrel

@@ -38,6 +38,9 @@ std::vector<std::string_view> SplitRelativePath(std::string_view path);
 // Answers -1 with errno set on failure.
 int OpenFolderBeneath(int baseFd, std::string_view relative, bool create);
 
+// length letters and digits drawn at random: the name of a new entry that nothing else has yet.
+std::string RandomName(size_t length);
+
 // Creates base when it does not exist (with its parents), then every missing level of path below
 // it. Answers whether the folder base/path now exists, reached without a link.
 bool CreateDirectoryTree(const std::string& base, const std::string& path);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kEntryEnd = ".job";
-
-std::string RandomName() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::string name;
-  for (int i = 0; i < 12; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-  return name;
-}
 
 // Locks the open entry unless another holds it, and checks it was not removed meanwhile.
 bool LockEntry(int fd) {
@@ -69,7 +60,7 @@ JobEntry::JobEntry(const fs::path& jobsFolder) {
   const Descriptor folder(::open(jobsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) return;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = RandomName() + std::string(kEntryEnd);
+    const std::string name = RandomName(12) + std::string(kEntryEnd);
     const int fd = ::openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 
 #include "tools/common/FolderTree.h"
 #include "tools/common/JobRollback.h"
@@ -39,18 +38,10 @@ std::vector<std::string> Names(int folderFd) {
   return names;
 }
 
-std::string RandomSuffix() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-  return suffix;
-}
-
 // A hidden name that nothing in the folder has.
 std::string FreeName(int folderFd, const std::string& prefix) {
   for (;;) {
-    std::string name = prefix + RandomSuffix();
+    std::string name = prefix + RandomName(8);
     struct stat st;
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) return name;
   }
@@ -136,7 +127,7 @@ StagedFolder::~StagedFolder() {
 fs::path StagedFolder::MakeStaging(const fs::path& parent, const std::string& name) {
   // The entry names the folder before it exists: a job killed at any point leaves nothing unknown.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path staging = parent / ("." + name + ".maj-" + RandomSuffix());
+    const fs::path staging = parent / ("." + name + ".maj-" + RandomName(8));
     if (!entry_.Name(staging)) return {};
     if (::mkdir(staging.c_str(), 0700) == 0) return staging;
     if (errno != EEXIST) return {};

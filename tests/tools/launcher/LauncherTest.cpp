@@ -12,20 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-LauncherSettings OurSettings() {
-  LauncherSettings settings;
-  settings.AppName = "Skyforge";
-  settings.GameFileName = "Skyforge.exe";
-  settings.ManualFileName = "Manuel.exe";
-  settings.UninstallFileName = "Uninstall.exe";
-  settings.WebSite = "skyforge.example";
-  settings.LauncherVersion = 100;
-  return settings;
-}
-
 TEST(Launcher, OpensItsWindowAtRest) {
   LauncherHarness h;
-  h.Open(OurSettings(), {});
+  h.Open(TestLauncherSettings(), {});
   ASSERT_EQ(h.windows.Windows.size(), 1u);
   const auto& window = h.MainWindow();
   EXPECT_EQ(window.Options.Caption, "Skyforge");
@@ -58,7 +47,7 @@ TEST(Launcher, ReleasesAskTheShellAndQuitAsTheButtonSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.button << (c.installed ? "" : " not installed"));
     LauncherHarness h;
-    h.Open(OurSettings(), {}, 354, c.installed);
+    h.Open(TestLauncherSettings(), {}, 354, c.installed);
     h.Click(c.button);
     std::vector<RecordingShell::Request> expected = c.requests;
     for (auto& request : expected) {
@@ -78,7 +67,7 @@ TEST(Launcher, ReleasesAskTheShellAndQuitAsTheButtonSays) {
 
 TEST(Launcher, HoverRepaintsWithItsCursorAndBusyPressesBeep) {
   LauncherHarness h;
-  h.Open(OurSettings(), {});
+  h.Open(TestLauncherSettings(), {});
   auto& window = h.MainWindow();
   const int shows = window.ShowCount;
   window.Events->MouseMove({30, 40});  // the web site button

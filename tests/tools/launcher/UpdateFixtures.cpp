@@ -11,6 +11,17 @@ namespace kestrel::test {
 
 namespace fs = std::filesystem;
 
+LauncherSettings TestLauncherSettings() {
+  LauncherSettings settings;
+  settings.AppName = "Skyforge";
+  settings.GameFileName = "Skyforge.exe";
+  settings.ManualFileName = "Manuel.exe";
+  settings.UninstallFileName = "Uninstall.exe";
+  settings.WebSite = "skyforge.example";
+  settings.LauncherVersion = 100;
+  return settings;
+}
+
 std::string Quote(const fs::path& path) { return ShellQuote(path.string()); }
 
 std::string ReadText(const fs::path& file) {

@@ -49,6 +49,10 @@ std::map<std::string, std::string> ReadTree(const std::filesystem::path& folder)
 std::string VersionReply(const std::string& version, const std::string& host, const std::string& path,
                          const std::array<uint8_t, 64>& signature);
 
+// The settings of the game's launcher: "Skyforge.exe", "Manuel.exe", "Uninstall.exe", the web site
+// "skyforge.example", launcher version 100.
+LauncherSettings TestLauncherSettings();
+
 // A launcher over fakes, in a temporary home: install/, temp/, registry/, and the register of jobs
 // in progress where the tools find it with XDG_STATE_HOME=<home>/state.
 struct LauncherHarness {

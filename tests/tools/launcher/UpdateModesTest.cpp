@@ -17,16 +17,6 @@ using namespace test;
 
 const std::string kGameScript = "#!/bin/sh\necho \"$0 $*\" >> ran.txt\n";
 
-LauncherSettings OurSettings() {
-  LauncherSettings settings;
-  settings.GameFileName = "Skyforge.exe";
-  settings.ManualFileName = "Manuel.exe";
-  settings.UninstallFileName = "Uninstall.exe";
-  settings.WebSite = "skyforge.example";
-  settings.LauncherVersion = 100;
-  return settings;
-}
-
 // The harness's launcher, starting programs for real.
 struct StartingLauncher {
   explicit StartingLauncher(LauncherHarness& h)
@@ -34,7 +24,7 @@ struct StartingLauncher {
         services{h.loop, h.windows, h.text, h.messages, shell, h.registry, h.clock, h.services.NewDownload, h.temp,
                  h.jobs} {
     LauncherStart start;
-    start.Settings = OurSettings();
+    start.Settings = TestLauncherSettings();
     start.InstallFolder = h.install;
     launcher = std::make_unique<Launcher>(services, std::move(start), SolidSkin());
     if (!launcher->Open()) throw std::runtime_error("the launcher did not open");
