@@ -11,7 +11,8 @@ namespace kestrel {
 
 namespace {
 
-std::string Quoted(const std::filesystem::path& path) { return "« " + path.string() + " »"; }
+// Non-breaking spaces keep the marks on the lines of what they quote.
+std::string Quoted(const std::filesystem::path& path) { return "«\u00A0" + path.string() + "\u00A0»"; }
 
 // Why the user may not change the folder an item lies in; "" when the folder allows it.
 std::string FolderRefusal(const std::filesystem::path& item) {

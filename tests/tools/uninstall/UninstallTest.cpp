@@ -356,7 +356,7 @@ ScriptedMessageBox::Box Incomplete(const std::string& what) {
           "Skyforge", MessageIcon::Error};
 }
 
-std::string Quoted(const fs::path& path) { return "« " + path.string() + " »"; }
+std::string Quoted(const fs::path& path) { return "«\u00A0" + path.string() + "\u00A0»"; }
 
 TEST(Uninstall, WhatCannotBeDeletedIsNamedAndTheRecordKeptUntilASecondRunFinishes) {
   struct Case {
