@@ -63,7 +63,10 @@ void WriteMessageSets(TLcfVocabulary& terms) {
 std::string ShopScript(int32_t kind, int32_t set, const int32_t* goods, size_t count, const char* traded,
                        const char* notTraded) {
   std::string script = "OpenShop " + std::to_string(kind) + " " + std::to_string(set) + " 0 0";
-  for (size_t i = 0; i < count; ++i) script += " " + std::to_string(goods[i]);
+  for (size_t i = 0; i < count; ++i) {
+    script += ' ';
+    script += std::to_string(goods[i]);
+  }
   script += "\nTradedCase\n  ShowMessage \"" + std::string(traded) + "\"\n  ControlVariables 0 " +
             std::to_string(kTradedVariable) + " " + std::to_string(kTradedVariable) + " 1 0 1\n";
   script += "NotTradedCase\n  ShowMessage \"" + std::string(notTraded) + "\"\n  ControlVariables 0 " +
