@@ -18,11 +18,9 @@ namespace kestrel {
 namespace {
 
 constexpr double kFadeStep = 20;
-constexpr double kSlowFadeStep = 4;
 // The map comes back after a teleport or an escape.
 constexpr double kArrivalFadeStep = 2;
 constexpr int32_t kQuitMusicFadeMs = 400;
-constexpr int32_t kDeath = 1;
 constexpr uint8_t kMedicine = 6, kBook = 7, kSeed = 8, kSkillItem = 9, kSwitchItem = 10;
 constexpr uint8_t kTeleportSkill = 1, kEscapeSkill = 2, kSwitchSkill = 3;
 constexpr uint8_t kScopeUser = 2, kScopeOneAlly = 3, kScopeAllAllies = 4;
