@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/EscapedFields.h"
 #include "platform/Registry.h"
 
 namespace kestrel {
@@ -12,27 +13,6 @@ namespace {
 constexpr std::string_view kHeader = "kestrel-registry\t1";
 
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-void Escape(std::string& out, std::string_view field) {
-  static const char* digits = "0123456789ABCDEF";
-  for (const char c : field) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte == '%' || byte < 0x20 || byte == 0x7F) {
-      out += '%';
-      out += digits[byte >> 4];
-      out += digits[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 class Parser {
 public:
@@ -53,25 +33,9 @@ public:
   }
 
   std::vector<std::string> Fields(std::string_view line) const {
-    std::vector<std::string> fields(1);
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c == '\t') {
-        fields.emplace_back();
-      } else if (c == '%') {
-        if (i + 2 >= line.size()) Fail("bad escape");
-        const int high = HexDigit(line[i + 1]);
-        const int low = HexDigit(line[i + 2]);
-        if (high < 0 || low < 0) Fail("bad escape");
-        fields.back() += static_cast<char>(high * 16 + low);
-        i += 2;
-      } else if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) {
-        Fail("control byte in a field");
-      } else {
-        fields.back() += c;
-      }
-    }
-    return fields;
+    auto fields = SplitEscapedFields(line);
+    if (!fields) Fail("bad escape or control byte in a field");
+    return std::move(*fields);
   }
 
 private:
@@ -159,16 +123,16 @@ std::string RegistryStore::Serialize() const {
   out += '\n';
   for (const RegistryKey& key : keys_) {
     out += "key\t";
-    Escape(out, key.path);
+    AppendEscapedField(out, key.path);
     out += '\n';
     for (const RegistryValue& value : key.values) {
       out += value.isDword ? "dword\t" : "sz\t";
-      Escape(out, value.name);
+      AppendEscapedField(out, value.name);
       out += '\t';
       if (value.isDword) {
         out += std::to_string(value.number);
       } else {
-        Escape(out, value.text);
+        AppendEscapedField(out, value.text);
       }
       out += '\n';
     }

@@ -30,6 +30,13 @@ private:
   int fd_;
 };
 
+// The names in the folder (without "." and ".."), sorted; none when it cannot be read. Read whole,
+// so that entries may come and go while the caller walks them.
+std::vector<std::string> FolderNames(int folderFd);
+
+// Writes every byte to fd, again after a signal; false on any failure.
+bool WriteAll(int fd, const void* data, size_t size);
+
 // The components of a relative path: separated by '/' or '\', empty and "." components dropped.
 std::vector<std::string_view> SplitRelativePath(std::string_view path);
 

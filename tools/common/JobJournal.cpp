@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/EscapedFields.h"
 #include "tools/common/FolderTree.h"
 
 namespace kestrel {
@@ -22,58 +23,6 @@ constexpr std::string_view kVersion = "1";
 
 using Kind = JournalRecord::Kind;
 using OldValue = JournalRecord::OldValue;
-
-std::string Escape(std::string_view field) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : field) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte <= 0x20 || byte == '%' || byte == 0x7F) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescape(std::string_view field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      out += field[i];
-      continue;
-    }
-    if (i + 2 >= field.size()) return std::nullopt;
-    const int high = HexDigit(field[i + 1]), low = HexDigit(field[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
-std::optional<std::vector<std::string>> Fields(std::string_view line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    const size_t length = tab == std::string_view::npos ? std::string_view::npos : tab - start;
-    const auto field = Unescape(line.substr(start, length));
-    if (!field) return std::nullopt;
-    fields.push_back(*field);
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 std::optional<uint64_t> Number(const std::string& text) {
   uint64_t value = 0;
@@ -151,19 +100,9 @@ std::string Join(const std::vector<std::string>& fields) {
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += '\t';
-    line += Escape(fields[i]);
+    AppendEscapedField(line, fields[i]);
   }
   return line + "\n";
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -199,7 +138,7 @@ std::optional<Journal> ReadJournal(const fs::path& file) {
   for (;;) {
     const size_t end = text.find('\n', start);
     if (end == std::string::npos) break;  // the rest, if any, was cut short
-    const auto fields = Fields(std::string_view(text).substr(start, end - start));
+    const auto fields = SplitEscapedFields(std::string_view(text).substr(start, end - start));
     start = end + 1;
     if (!fields) return std::nullopt;
     if (first) {
@@ -225,13 +164,17 @@ bool JournalWriter::Create(const fs::path& file, const fs::path& target) {
   if (fd_ < 0) return false;
   const std::string header = Join({std::string(kHeader), std::string(kVersion), target.string()});
   const Descriptor folder(::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (WriteAll(fd_, header) && ::fdatasync(fd_) == 0 && folder.Get() >= 0 && ::fsync(folder.Get()) == 0) return true;
+  if (WriteAll(fd_, header.data(), header.size()) && ::fdatasync(fd_) == 0 && folder.Get() >= 0 &&
+      ::fsync(folder.Get()) == 0) {
+    return true;
+  }
   Close();
   return false;
 }
 
 bool JournalWriter::Append(const JournalRecord& record) {
-  return fd_ >= 0 && WriteAll(fd_, EncodeJournalRecord(record)) && ::fdatasync(fd_) == 0;
+  const std::string line = EncodeJournalRecord(record);
+  return fd_ >= 0 && WriteAll(fd_, line.data(), line.size()) && ::fdatasync(fd_) == 0;
 }
 
 void JournalWriter::Close() {

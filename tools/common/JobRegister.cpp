@@ -1,6 +1,5 @@
 #include "tools/common/JobRegister.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -103,16 +102,9 @@ void JobEntry::Remove() {
 int ForEachDeadJob(const fs::path& jobsFolder, const std::function<bool(const std::optional<fs::path>&)>& recover) {
   const Descriptor folder(::open(jobsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) return 0;
-  std::vector<std::string> names;
-  if (DIR* listing = ::fdopendir(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0))) {
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name.size() > kEntryEnd.size() && name.ends_with(kEntryEnd) && name[0] != '.') names.push_back(name);
-    }
-    ::closedir(listing);
-  }
   int removed = 0;
-  for (const std::string& name : names) {
+  for (const std::string& name : FolderNames(folder.Get())) {
+    if (name.size() <= kEntryEnd.size() || !name.ends_with(kEntryEnd) || name[0] == '.') continue;
     const Descriptor entry(::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (entry.Get() < 0 || !LockEntry(entry.Get())) continue;  // gone, or its job is alive
     if (!recover(NamedStaging(entry.Get()))) continue;

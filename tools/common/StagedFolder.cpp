@@ -1,11 +1,9 @@
 #include "tools/common/StagedFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "tools/common/FolderTree.h"
@@ -18,25 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Kind = JournalRecord::Kind;
-
-// The names in the folder, sorted: read whole before any of them moves away.
-std::vector<std::string> Names(int folderFd) {
-  std::vector<std::string> names;
-  const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return names;
-  DIR* folder = ::fdopendir(fd);
-  if (!folder) {
-    ::close(fd);
-    return names;
-  }
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(folder);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A hidden name that nothing in the folder has.
 std::string FreeName(int folderFd, const std::string& prefix) {
@@ -76,12 +55,7 @@ bool CopyFile(int fromFd, const std::string& from, int toFd, const std::string& 
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t written = ::write(out.Get(), buffer.data() + done, static_cast<size_t>(n - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      done += written;
-    }
+    if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(n))) return false;
   }
   const timespec times[2] = {source.st_atim, source.st_mtim};
   return ::fchmod(out.Get(), source.st_mode & 07777) == 0 && ::futimens(out.Get(), times) == 0 &&
@@ -176,7 +150,7 @@ bool StagedFolder::Commit(std::string& failedItem) {
 }
 
 bool StagedFolder::MoveLevel(int fromFd, int toFd, const std::string& prefix, std::string& failedItem) {
-  for (const std::string& name : Names(fromFd)) {
+  for (const std::string& name : FolderNames(fromFd)) {
     const std::string relative = prefix + name;
     failedItem = relative;
     struct stat staged, present;
@@ -267,26 +241,25 @@ bool StagedFolder::NoteValue(Registry& registry, RegistryHive hive, std::string_
   }
 }
 
-bool StagedFolder::WriteString(Registry& registry, RegistryHive hive, std::string_view key, std::string_view name,
-                               std::string_view value) {
+bool StagedFolder::WriteValue(Registry& registry, RegistryHive hive, std::string_view key, std::string_view name,
+                              const std::function<void()>& write) {
   if (!Ready() || finished_ || !NoteValue(registry, hive, key, name)) return false;
   try {
-    registry.WriteString(hive, key, name, value);
+    write();
     return true;
   } catch (const Exception&) {
     return false;
   }
 }
 
+bool StagedFolder::WriteString(Registry& registry, RegistryHive hive, std::string_view key, std::string_view name,
+                               std::string_view value) {
+  return WriteValue(registry, hive, key, name, [&] { registry.WriteString(hive, key, name, value); });
+}
+
 bool StagedFolder::WriteDword(Registry& registry, RegistryHive hive, std::string_view key, std::string_view name,
                               uint32_t value) {
-  if (!Ready() || finished_ || !NoteValue(registry, hive, key, name)) return false;
-  try {
-    registry.WriteDword(hive, key, name, value);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
+  return WriteValue(registry, hive, key, name, [&] { registry.WriteDword(hive, key, name, value); });
 }
 
 void StagedFolder::FlushTouchedFolders() {

@@ -77,6 +77,9 @@ private:
   bool PutFile(int fromFd, int toFd, const std::string& name, const std::string& relative, const struct stat* present);
   int Rename(int fromFd, const std::string& from, int toFd, const std::string& to);
   bool NoteValue(Registry& registry, RegistryHive hive, std::string_view key, std::string_view name);
+  // Journals the value's earlier state, then writes it.
+  bool WriteValue(Registry& registry, RegistryHive hive, std::string_view key, std::string_view name,
+                  const std::function<void()>& write);
   void FlushTouchedFolders();
 
   std::filesystem::path target_;

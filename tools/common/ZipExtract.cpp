@@ -39,17 +39,6 @@ void SetTimes(int fd, const ZipItem& item) {
   ::futimens(fd, times);
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Copies the open item into fd; closes the item, checking it was read whole and intact.
 uint32_t CopyOpenItem(ZipReader& reader, int fd) {
   if (reader.buffer.empty()) reader.buffer.resize(kPieceSize);
