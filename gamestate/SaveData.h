@@ -95,9 +95,9 @@ public:
   // party) present, the party's map in the map tree and its file. Only then is the live state reset
   // and every body applied in id order (the later of two chunks of one id wins), then the party's
   // sprite taken from the leader the load ends with, the weather and the map's battle animation set
-  // up again. A failure raises (EReadError for a damaged file,
-  // else the error of what the save names) and leaves the live state as it was. With HeaderOnly set, only chunk 100
-  // is read (into the save header), up to where it stands.
+  // up again. A failure raises (EReadError for a damaged file, else the error of what the save
+  // names) and leaves the live state as it was. With HeaderOnly set, only chunk 100 is read (into
+  // the save header), up to where it stands.
   void ReadSave(TStream& stream);
   // ReadSave of the file's contents.
   void LoadFile(const std::string& path);

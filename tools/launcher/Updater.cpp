@@ -126,8 +126,8 @@ Extracted ExtractUpdateProgram(ZipArchive* archive, const fs::path& tempFolder, 
 }
 
 // Unpacks the payload beside the install folder, moves it in and records the version: any item that
-// fails leaves the folder as it was. "Launcher.exe" only when it is newer, then into the temporary folder and, as
-// "Launcher.tmp", into the install folder with the rest.
+// fails leaves the folder as it was. "Launcher.exe" only when it is newer, then into the temporary
+// folder and, as "Launcher.tmp", into the install folder with the rest.
 UpdateResult InstallPayload(const UpdateJob& job, UpdateServices& services, const std::vector<uint8_t>& payload,
                             uint16_t newLauncherVersion) {
   UpdateResult result{UpdateOutcome::Failed, newLauncherVersion, false};

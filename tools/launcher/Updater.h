@@ -3,8 +3,8 @@
 // signature, take the update program out of it, read that program's settings and payload from its
 // resources (never loading or running it), unpack the payload beside the install folder, move it
 // in once every item is there, and record the new version: a failing update leaves the install
-// folder and the version as they were. A newer launcher in the payload is staged as "Launcher.tmp" in the install
-// folder and as "Launcher.exe" in the temporary folder.
+// folder and the version as they were. A newer launcher in the payload is staged as "Launcher.tmp"
+// in the install folder and as "Launcher.exe" in the temporary folder.
 //
 // The worker shares only the UpdateProgress atomics with the windows and asks for repaints through
 // a callback; what the windows show at the end is decided on the window thread from its result.
